@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <functional>
@@ -24,3 +25,10 @@ using TProgressEvent =
 
 // Date-time value: days since 1899-12-30 00:00, the fraction being the time of day.
 using TDateTime = double;
+
+// One request header; a request sends its headers in array order.
+struct TCoreCloudHeader {
+    QString header;
+    QString value;
+};
+using TCoreCloudHeaders = QVector<TCoreCloudHeader>;
