@@ -317,28 +317,8 @@ QByteArray TCloudText::QENUTF8Encode(const QByteArray& AString, int CodePage)
 
 int32_t TCloudText::StrToIntT(const QString& s)
 {
-    qsizetype pos = 0;
-    while (pos < s.size() && s[pos] == u' ')
-        ++pos;
-    bool negative = false;
-    if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-'))
-        negative = s[pos++] == u'-';
-    const bool hex = skipHexPrefix(s, pos);
-    if (pos >= s.size())
-        return 0;
-    // Hexadecimal text gives the 32-bit pattern, so "$FFFFFFFF" is -1.
-    const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
-    uint64_t value = 0;
-    for (; pos < s.size(); ++pos) {
-        const int digit = hex ? hexDigit(s[pos]) : decimalDigit(s[pos]);
-        if (digit < 0)
-            return 0;
-        value = value * (hex ? 16 : 10) + uint64_t(digit);
-        if (value > limit)
-            return 0;
-    }
-    const auto pattern = uint32_t(value);
-    return negative ? int32_t(0u - pattern) : int32_t(pattern);
+    int32_t value = 0;
+    return TryStrToInt(s, value) ? value : 0;
 }
 
 uint64_t TCloudText::StrToInt64T(const QString& s)
@@ -388,6 +368,33 @@ QString TCloudText::RemovePortNumber(const QString& url) const
 {
     const qsizetype colon = url.indexOf(QLatin1Char(':'));
     return colon < 0 ? url : url.left(colon);
+}
+
+bool TryStrToInt(const QString& s, int32_t& Value)
+{
+    qsizetype pos = 0;
+    while (pos < s.size() && s[pos] == u' ')
+        ++pos;
+    bool negative = false;
+    if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-'))
+        negative = s[pos++] == u'-';
+    const bool hex = skipHexPrefix(s, pos);
+    if (pos >= s.size())
+        return false;
+    // Hexadecimal text gives the 32-bit pattern, so "$FFFFFFFF" is -1.
+    const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
+    uint64_t value = 0;
+    for (; pos < s.size(); ++pos) {
+        const int digit = hex ? hexDigit(s[pos]) : decimalDigit(s[pos]);
+        if (digit < 0)
+            return false;
+        value = value * (hex ? 16 : 10) + uint64_t(digit);
+        if (value > limit)
+            return false;
+    }
+    const auto pattern = uint32_t(value);
+    Value = negative ? int32_t(0u - pattern) : int32_t(pattern);
+    return true;
 }
 
 void SplitByChar(QChar Separator, const QString& Text, QStringList* List)

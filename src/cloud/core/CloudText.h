@@ -37,6 +37,10 @@ public:
     QString RemovePortNumber(const QString& url) const;
 };
 
+// The value of a whole 32-bit integer text (leading spaces, optional sign,
+// decimal digits or hexadecimal ones after "$", "x", "X", "0x", "0X"); false otherwise.
+bool TryStrToInt(const QString& s, int32_t& Value);
+
 // Keys of the token codec: values in the token store, and the TokensAsString text.
 constexpr uint16_t kTokenStoreKey = 4821;
 constexpr uint16_t kTokensAsStringKey = 3267;
