@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -117,6 +119,12 @@ void LoopbackListener::start(uint16_t port, Handler handler)
     // (browsers open spare connections they may never use).
     r->server.set_read_timeout(2, 0);
     r->server.set_keep_alive_timeout(1);
+    // The library's default also sets SO_REUSEPORT, which would let a second
+    // listener share the port and take some of the redirects.
+    r->server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     r->server.Get(".*", [r](const httplib::Request& req, httplib::Response& res) { r->serve(req, res); });
 
     if (port == 0) {
