@@ -32,3 +32,8 @@ struct TCoreCloudHeader {
     QString value;
 };
 using TCoreCloudHeaders = QVector<TCoreCloudHeader>;
+
+// Verb and body framing of a request; only the upload forms use all of them.
+enum THTTPCommand : uint8_t {
+    hcPost, hcPut, hcPostMultiPart, hcPostMultiPartRelated, hcPutMultiPart, hcPutNoHeader, hcPutData, hcPatch
+};
