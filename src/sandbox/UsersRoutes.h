@@ -1,0 +1,18 @@
+#pragma once
+
+#include "SandboxContext.h"
+
+#include <httplib.h>
+
+// users/get_current_account, users/get_space_usage and auth/token/revoke: the
+// routes that take no argument (an empty body, or null as JSON).
+class UsersRoutes {
+public:
+    static constexpr const char* AccountId = "dbid:AAC9sandbox0user0account0000000000000";
+
+    explicit UsersRoutes(SandboxContext& context) : m_context(context) {}
+    void install(httplib::Server& server);
+
+private:
+    SandboxContext& m_context;
+};
