@@ -16,7 +16,7 @@
 #include <memory>
 
 // The window is also the browser the cloud code navigates.
-class AuthDialog::Window : public QDialog, public AuthBrowser {
+class AuthDialog::Window : public QDialog, public IAuthBrowser {
 public:
     Window()
         // No storage name: an off-the-record profile, so no cookie or cache of
@@ -79,7 +79,7 @@ AuthDialog::~AuthDialog()
     delete m_window;
 }
 
-AuthBrowser* AuthDialog::browser() const
+IAuthBrowser* AuthDialog::browser() const
 {
     return m_window;
 }

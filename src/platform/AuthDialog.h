@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AuthBrowser.h"
+#include "platform/IAuthBrowser.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -22,7 +22,7 @@ public:
     AuthDialog& operator=(const AuthDialog&) = delete;
 
     // The window's browser; null once the window has closed.
-    AuthBrowser* browser() const;
+    IAuthBrowser* browser() const;
 
     void setCaption(const QString& caption);
     void setSize(int width, int height);

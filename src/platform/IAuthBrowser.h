@@ -6,15 +6,15 @@
 
 // The embedded browser a sign-in is shown in: the one of the authorization
 // window, or one the application supplies. The cloud code sees only this.
-class AuthBrowser {
+class IAuthBrowser {
 public:
     // Called before each top-level navigation, server redirects included;
     // setting Cancel to true stops that navigation.
-    using BeforeNavigate = std::function<void(AuthBrowser* Browser, const QString& URL, bool& Cancel)>;
+    using BeforeNavigate = std::function<void(IAuthBrowser* Browser, const QString& URL, bool& Cancel)>;
     // Called when a top-level page has finished loading, or failed to, with its URL.
-    using NavigateComplete = std::function<void(AuthBrowser* Browser, const QString& URL)>;
+    using NavigateComplete = std::function<void(IAuthBrowser* Browser, const QString& URL)>;
 
-    virtual ~AuthBrowser() = default;
+    virtual ~IAuthBrowser() = default;
 
     virtual void navigate(const QString& url) = 0;
     virtual void setOnBeforeNavigate(BeforeNavigate handler) = 0;

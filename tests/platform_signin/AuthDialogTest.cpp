@@ -152,7 +152,7 @@ TEST_F(AuthDialogTest, ShowsTheHttpsPageSilentlyCentredAndClosesFromQueuedWork)
     int closes = 0;
     int windowsShown = 0;
     QByteArray png;
-    dialog.browser()->setOnNavigateComplete([&](AuthBrowser* browser, const QString& url) {
+    dialog.browser()->setOnNavigateComplete([&](IAuthBrowser* browser, const QString& url) {
         EXPECT_EQ(browser, dialog.browser());
         completed << url;
         if (!url.contains("/after"))
@@ -188,7 +188,7 @@ TEST_F(AuthDialogTest, RefusesAServerOfAnotherCaWithTheSameName)
 {
     AuthDialog dialog;
     QStringList completed;
-    dialog.browser()->setOnNavigateComplete([&](AuthBrowser*, const QString& url) {
+    dialog.browser()->setOnNavigateComplete([&](IAuthBrowser*, const QString& url) {
         completed << url;
         dialog.close();
     });
@@ -202,14 +202,14 @@ TEST_F(AuthDialogTest, BeforeNavigateCanCancelARedirect)
 {
     AuthDialog dialog;
     QStringList asked;
-    dialog.browser()->setOnBeforeNavigate([&](AuthBrowser* browser, const QString& url, bool& cancel) {
+    dialog.browser()->setOnBeforeNavigate([&](IAuthBrowser* browser, const QString& url, bool& cancel) {
         asked << url;
         cancel = url.endsWith("/second");
         // Go on once the cancelled step is behind us.
         if (cancel)
             mainthread::post([browser] { browser->navigate(site->url("/final")); });
     });
-    dialog.browser()->setOnNavigateComplete([&](AuthBrowser*, const QString& url) {
+    dialog.browser()->setOnNavigateComplete([&](IAuthBrowser*, const QString& url) {
         if (url.endsWith("/final"))
             dialog.close();
     });
@@ -225,7 +225,7 @@ TEST_F(AuthDialogTest, DestroyingTheOpenWindowEndsItsLoopWithoutTheCloseHandler)
     auto dialog = std::make_unique<AuthDialog>();
     int closes = 0;
     dialog->setOnClose([&] { ++closes; });
-    dialog->browser()->setOnNavigateComplete([&](AuthBrowser*, const QString&) {
+    dialog->browser()->setOnNavigateComplete([&](IAuthBrowser*, const QString&) {
         mainthread::post([&] { dialog.reset(); });
     });
     dialog->browser()->navigate(site->url("/destroy"));
@@ -244,7 +244,7 @@ TEST_F(AuthDialogTest, TheCloseHandlerMayDestroyTheWindowObject)
         ++closes;
         dialog.reset();
     });
-    dialog->browser()->setOnNavigateComplete([&](AuthBrowser*, const QString&) { dialog->close(); });
+    dialog->browser()->setOnNavigateComplete([&](IAuthBrowser*, const QString&) { dialog->close(); });
     dialog->browser()->navigate(site->url("/closing"));
     dialog.get()->exec();
     EXPECT_EQ(dialog, nullptr);
