@@ -5,8 +5,9 @@
 #include "platform/Registry.h"
 
 #include <QDir>
-#include <QLockFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -40,15 +41,20 @@ QString decode(const QString& stored)
 class TokenSetLock {
 public:
     TokenSetLock()
-        : FLock(QDir::tempPath() + QStringLiteral("/OrvCloudStorage-tokens-%1.lock").arg(::getuid()))
     {
-        FLock.setStaleLockTime(30000);
-        if (!FLock.tryLock(30000))
+        const QByteArray path =
+            (QDir::tempPath() + QStringLiteral("/OrvCloudStorage-tokens-%1.lock").arg(::getuid())).toLocal8Bit();
+        FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // flock waits without polling and is let go by the system when a process dies.
+        if (FFd < 0 || ::flock(FFd, LOCK_EX) != 0)
             throw Exception(QStringLiteral("Cannot lock the token store"));
     }
+    ~TokenSetLock() { ::close(FFd); }
+    TokenSetLock(const TokenSetLock&) = delete;
+    TokenSetLock& operator=(const TokenSetLock&) = delete;
 
 private:
-    QLockFile FLock;
+    int FFd = -1;
 };
 
 } // namespace
