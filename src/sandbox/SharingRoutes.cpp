@@ -47,6 +47,14 @@ std::string linkJson(const std::string& baseUrl, const LinkRegistry::SharedLink&
     w.Key(".tag");
     w.String("public");
     w.EndObject();
+    w.Key("visibility_policies");
+    w.StartArray();
+    w.EndArray();
+    for (const char* name : {"can_set_expiry", "can_remove_expiry", "allow_download", "can_allow_download",
+                             "can_disallow_download", "allow_comments", "team_restricts_comments"}) {
+        w.Key(name);
+        w.Bool(std::string(name) != "team_restricts_comments");
+    }
     w.EndObject();
     w.EndObject();
     return buffer.GetString();

@@ -8,7 +8,7 @@
 // routes that take no argument (an empty body, or null as JSON).
 class UsersRoutes {
 public:
-    static constexpr const char* AccountId = "dbid:AAC9sandbox0user0account0000000000000";
+    static constexpr const char* AccountId = "dbid:AADsandbox-user-0000000000000000000";
 
     explicit UsersRoutes(SandboxContext& context) : m_context(context) {}
     void install(httplib::Server& server);
