@@ -67,6 +67,8 @@ void ContentRoutes::install(httplib::Server& server)
 void ContentRoutes::upload(const Request& req, Response& res, const httplib::ContentReader* reader)
 {
     const std::string route = "files/upload";
+    // Until the body is read the connection cannot serve another request.
+    res.set_header("Connection", "close");
     rapidjson::Document arg;
     std::string path;
     if (refuseContentType(req, res, route, false) || !headerArg(req, res, route, arg)
@@ -94,15 +96,13 @@ void ContentRoutes::upload(const Request& req, Response& res, const httplib::Con
         upload.clientModified = parseIsoTime(modified->value.GetString());
 
     // A declared length over the limit is refused before a byte of the body is read.
-    if (req.has_header("Content-Length") && std::stoull(req.get_header_value("Content-Length")) > UploadLimit) {
-        res.set_header("Connection", "close");
+    if (req.has_header("Content-Length") && std::stoull(req.get_header_value("Content-Length")) > UploadLimit)
         return routeError(res, "payload_too_large", "{\".tag\": \"payload_too_large\"}");
-    }
+
     upload.tempFile = m_context.store.newTempFile();
     ReceivedFile received;
     if (reader) {
         if (!receiveToFile(*reader, upload.tempFile, UploadLimit, received)) {
-            res.set_header("Connection", "close");
             if (received.exceeded)
                 return routeError(res, "payload_too_large", "{\".tag\": \"payload_too_large\"}");
             return badInput(res, route, "request body: the upload did not arrive whole");
@@ -111,6 +111,7 @@ void ContentRoutes::upload(const Request& req, Response& res, const httplib::Con
         receiveToFile(httplib::ContentReader([](httplib::ContentReceiver) { return true; }, nullptr),
                       upload.tempFile, UploadLimit, received);
     }
+    res.headers.erase("Connection");
     upload.size = received.size;
     upload.contentHash = received.contentHash;
 

@@ -23,6 +23,8 @@ namespace {
 // The fault taken for the request this thread is serving, for the step after
 // the route (httplib runs routing and both hooks of one request on one thread).
 thread_local std::optional<Fault> t_fault;
+// Set when the request was answered before routing; its body was never read.
+thread_local bool t_answeredEarly = false;
 
 // Aborts the connection with a TCP reset and no reply: the socket is swapped
 // for an unconnected one (dup2 closes the original, and SO_LINGER 0 makes that
@@ -119,17 +121,22 @@ void SandboxServer::stop()
 
 httplib::Server::HandlerResponse SandboxServer::beforeRoute(const Request& req, Response& res)
 {
-    m_log.record(req);
     t_fault.reset();
+    t_answeredEarly = false;
     if (req.path.rfind("/admin/", 0) == 0)
         return httplib::Server::HandlerResponse::Unhandled;
+    auto answered = [&] {
+        t_answeredEarly = true;
+        m_log.record(req);
+        return httplib::Server::HandlerResponse::Handled;
+    };
     if (req.has_header("X-Orv-Fault")) {
         std::string error;
         t_fault = Fault::parse(req.get_header_value("X-Orv-Fault"), error);
         if (!t_fault) {
             res.status = 400;
             res.set_content(error, "text/plain; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
+            return answered();
         }
     } else {
         t_fault = m_faults.take(req.path);
@@ -140,17 +147,20 @@ httplib::Server::HandlerResponse SandboxServer::beforeRoute(const Request& req, 
         std::this_thread::sleep_for(std::chrono::milliseconds(t_fault->delayMs));
     if (t_fault->reset) {
         resetConnection(req);
-        return httplib::Server::HandlerResponse::Handled;
+        return answered();
     }
     if (t_fault->status != 0) {
         replyStatus(res, *t_fault);
-        return httplib::Server::HandlerResponse::Handled;
+        return answered();
     }
     return httplib::Server::HandlerResponse::Unhandled;
 }
 
-void SandboxServer::afterRoute(const Request&, Response& res)
+void SandboxServer::afterRoute(const Request& req, Response& res)
 {
+    // Logged after routing so that the body, read by then, is in the record.
+    if (!t_answeredEarly)
+        m_log.record(req);
     if (!t_fault || t_fault->truncate < 0)
         return;
     std::size_t keep = std::size_t(t_fault->truncate);

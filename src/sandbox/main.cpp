@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <pthread.h>
+#include <string>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -17,6 +18,12 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8"); // case folding of non-ASCII names
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            std::fputs(SandboxOptions::usage(), stdout);
+            return 0;
+        }
+    }
     SandboxOptions options;
     std::string error;
     if (!options.parse(argc, argv, error)) {
