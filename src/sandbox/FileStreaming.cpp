@@ -23,6 +23,22 @@ void streamFile(httplib::Response& res, int fd, std::uint64_t size, const std::s
         [file](bool) { ::close(*file); });
 }
 
+namespace {
+
+bool writeAll(int fd, const char* data, std::size_t length)
+{
+    while (length > 0) {
+        ssize_t put = ::write(fd, data, length);
+        if (put <= 0)
+            return false;
+        data += put;
+        length -= std::size_t(put);
+    }
+    return true;
+}
+
+} // namespace
+
 bool receiveToFile(const httplib::ContentReader& reader, const std::string& path, std::uint64_t maxBytes,
                    ReceivedFile& received)
 {
@@ -30,6 +46,9 @@ bool receiveToFile(const httplib::ContentReader& reader, const std::string& path
     if (fd < 0)
         return false;
     ContentHasher hasher;
+    // The body arrives in small pieces; writing them one by one costs a system call each.
+    std::vector<char> pending;
+    pending.reserve(1 << 20);
     bool writeFailed = false;
     bool complete = reader([&](const char* data, std::size_t length) {
         if (received.size + length > maxBytes) {
@@ -38,17 +57,14 @@ bool receiveToFile(const httplib::ContentReader& reader, const std::string& path
         }
         hasher.add(data, length);
         received.size += length;
-        while (length > 0) {
-            ssize_t put = ::write(fd, data, length);
-            if (put <= 0) {
-                writeFailed = true;
-                return false;
-            }
-            data += put;
-            length -= std::size_t(put);
+        pending.insert(pending.end(), data, data + length);
+        if (pending.size() >= (1 << 20)) {
+            writeFailed = !writeAll(fd, pending.data(), pending.size());
+            pending.clear();
         }
-        return true;
+        return !writeFailed;
     });
+    writeFailed = writeFailed || !writeAll(fd, pending.data(), pending.size());
     ::close(fd);
     received.contentHash = hasher.finish();
     if (!complete || writeFailed) {

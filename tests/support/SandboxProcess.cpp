@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 constexpr int StartTimeoutMs = 30000;
 }
@@ -18,6 +21,8 @@ SandboxProcess::SandboxProcess(const QStringList& arguments)
         return;
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that crashes must not leave its server running on the machine.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(executable(), QStringList{"--data", m_dataDir.path()} + arguments);
     if (!m_process.waitForStarted(StartTimeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(executable(), m_process.errorString());
