@@ -45,6 +45,7 @@ FileStore::FileStore(fs::path dataDir, std::uint64_t quota)
     : m_files(dataDir / "files"), m_temp(dataDir / "tmp"), m_quota(quota)
 {
     fs::create_directories(m_files);
+    fs::remove_all(m_temp); // uploads cut off by an earlier stop
     fs::create_directories(m_temp);
     scanDisk();
 }

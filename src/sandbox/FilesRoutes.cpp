@@ -83,19 +83,14 @@ void FilesRoutes::createFolder(const Request& req, Response& res, bool v2)
     StoreResult made = m_context.store.createFolder(path, boolMember(arg, "autorename", false));
     if (made.error != StoreError::None)
         return pathError(res, "path", writeError(made.error));
+    // Both versions declare FolderMetadata, not the Metadata union: no ".tag".
     rapidjson::StringBuffer buffer;
     MetadataJson::Writer w(buffer);
     w.StartObject();
-    if (v2) {
-        w.Key("metadata");
-        w.StartObject();
-        MetadataJson::writeMembers(w, made.entry, false);
-        w.EndObject();
-    } else {
-        MetadataJson::writeMembers(w, made.entry);
-    }
+    MetadataJson::writeMembers(w, made.entry, false);
     w.EndObject();
-    json(res, buffer.GetString());
+    std::string metadata = buffer.GetString();
+    json(res, v2 ? "{\"metadata\": " + metadata + "}" : metadata);
 }
 
 void FilesRoutes::remove(const Request& req, Response& res, bool v2)
