@@ -62,6 +62,12 @@ TEST_F(NamespaceTest, PathsAreCaseInsensitiveAndKeepTheCaseOfCreation)
     EXPECT_EQ(member(metadata, "path_lower"), "/docs/report.txt");
     EXPECT_EQ(member(metadata, "path_display"), "/Docs/Report.TXT");
 
+    // Letters beyond ASCII fold too.
+    ASSERT_EQ(api.upload(R"({"path": "/Docs/\u00d1and\u00fa.txt"})", "bird")->status, 200);
+    auto bird = api.rpc("files/get_metadata", R"({"path": "/docs/ñANDÚ.TXT"})");
+    ASSERT_EQ(bird->status, 200) << bird->body;
+    EXPECT_EQ(member(SandboxClient::json(bird), "path_display"), "/Docs/Ñandú.txt");
+
     QFile onDisk(sandbox.filesDir() + "/Docs/Report.TXT");
     ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
     EXPECT_EQ(onDisk.readAll(), "hello");
