@@ -159,8 +159,10 @@ std::unique_ptr<TJSONDocument> TJSONDocument::ParseObject(const QByteArray& Utf8
     if (tooDeep(Utf8))
         return nullptr;
     std::unique_ptr<TJSONDocument> document(new TJSONDocument);
-    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag |
-                               rapidjson::kParseIterativeFlag;
+    // Full-precision number parsing of RapidJSON 1.1 has undefined behaviour on some
+    // inputs; the normal one is within a few units of the last place, far below the
+    // 15 digits a number is rendered with.
+    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
     document->FDocument->Parse<flags>(Utf8.constData(), size_t(Utf8.size()));
     if (document->FDocument->HasParseError())
         return nullptr;
