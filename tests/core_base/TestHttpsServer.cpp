@@ -58,6 +58,8 @@ TestHttpsServer::TestHttpsServer(Tls tls) : m_tls(tls)
             res.set_content(*body, "application/octet-stream");
             break;
         case PlannedReply::NoLength:
+            // The end of the connection is the end of the body.
+            res.set_header("Connection", "close");
             res.set_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
                 if (offset < body->size())
                     sink.write(body->data() + offset, body->size() - offset);
@@ -91,6 +93,8 @@ TestHttpsServer::TestHttpsServer(Tls tls) : m_tls(tls)
     m_server->Put(all, handler);
     m_server->Patch(all, handler);
     m_server->Delete(all, handler);
+    // Idle connections must not hold up the end of a test.
+    m_server->set_keep_alive_timeout(1);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
 }

@@ -123,12 +123,14 @@ bool CloudRequest::perform()
         curl_easy_setopt(curl, CURLOPT_USERNAME, FUser.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, FPassword.constData());
     }
-    // A peer that stops sending for the stall time ends the transfer instead
-    // of blocking the main thread for ever.
-    const long stall = std::max<long>(FOwner.stallTimeout(), 1000);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, stall);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall / 1000);
+    // A peer that stops answering for the stall time ends the transfer
+    // instead of blocking the main thread for ever.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(FOwner.stallTimeout()));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CloudRequest::onTransferInfo);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    FMoved = -1;
+    FStalled = false;
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadBuffer);
 
     // Only the caller's headers: none of libcurl's Accept, Expect or form
@@ -165,6 +167,8 @@ bool CloudRequest::perform()
 
     FErrorBuffer[0] = 0;
     FError = curl_easy_perform(curl);
+    if (FStalled)
+        FError = CURLE_OPERATION_TIMEDOUT;
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (FFailure)
@@ -174,6 +178,8 @@ bool CloudRequest::perform()
 
 QString CloudRequest::errorText() const
 {
+    if (FStalled)
+        return QStringLiteral("No data moved for %1 ms").arg(FOwner.stallTimeout());
     QString text = QString::fromLocal8Bit(FErrorBuffer);
     while (!text.isEmpty() && (text.back().unicode() <= 32 || text.back() == QLatin1Char('.')))
         text.chop(1);
@@ -218,6 +224,25 @@ size_t CloudRequest::onRead(char* buffer, size_t size, size_t count, void* self)
         request->FFailure = std::current_exception();
         return CURL_READFUNC_ABORT;
     }
+}
+
+int CloudRequest::onTransferInfo(void* self, int64_t, int64_t dlnow, int64_t, int64_t ulnow)
+{
+    auto* request = static_cast<CloudRequest*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    const int64_t moved = dlnow + ulnow;
+    if (moved != request->FMoved) {
+        request->FMoved = moved;
+        request->FLastMove = now;
+        return 0;
+    }
+    // The wait for the first byte of the reply counts too: a server that
+    // takes the whole body and never answers is as stuck as one that stops.
+    if (now - request->FLastMove >= std::chrono::milliseconds(request->FOwner.stallTimeout())) {
+        request->FStalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 size_t CloudRequest::onHeader(char* data, size_t size, size_t count, void* self)

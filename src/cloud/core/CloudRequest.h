@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -56,6 +57,7 @@ private:
     static size_t onWrite(char* data, size_t size, size_t count, void* self);
     static size_t onRead(char* buffer, size_t size, size_t count, void* self);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static int onTransferInfo(void* self, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow);
 
     TCloudBase& FOwner;
     void* FHandle = nullptr;
@@ -75,5 +77,9 @@ private:
     QByteArray FRawHeaders;
     char FErrorBuffer[256] = {};
     int FError = 0;
+    // Stall watch: bytes moved so far and when that count last changed.
+    int64_t FMoved = -1;
+    std::chrono::steady_clock::time_point FLastMove;
+    bool FStalled = false;
     std::exception_ptr FFailure;
 };
