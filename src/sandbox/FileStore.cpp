@@ -338,6 +338,35 @@ FileStore::Page FileStore::search(const std::string& folderKey, const std::strin
     return page;
 }
 
+StoreError FileStore::populate(const std::string& folder, std::size_t count)
+{
+    if (!PathText::isWellFormed(folder))
+        return StoreError::MalformedPath;
+    std::lock_guard lock(m_mutex);
+    std::string folderDisplay;
+    if (StoreError error = makeParents(folder, folderDisplay); error != StoreError::None)
+        return error;
+    for (std::size_t i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/file-%06zu.txt", i);
+        std::string content = std::string(name + 1) + "\n";
+        StoreEntry entry;
+        entry.display = folderDisplay + name;
+        if (m_entries.count(PathText::fold(entry.display)))
+            continue;
+        std::ofstream(diskPath(entry.display), std::ios::binary) << content;
+        ContentHasher hasher;
+        hasher.add(content.data(), content.size());
+        entry.id = newId();
+        entry.rev = newRev();
+        entry.size = content.size();
+        entry.contentHash = hasher.finish();
+        entry.serverModified = entry.clientModified = nowSeconds();
+        insert(std::move(entry));
+    }
+    return StoreError::None;
+}
+
 std::uint64_t FileStore::usedBytes() const
 {
     std::lock_guard lock(m_mutex);

@@ -57,6 +57,10 @@ public:
     // Entries below folderKey whose name holds every word of the query.
     Page search(const std::string& folderKey, const std::string& query, std::size_t limit) const;
 
+    // Fills folder with count small files named file-000001.txt and on, for
+    // listing benchmarks that need many entries without as many uploads.
+    StoreError populate(const std::string& folder, std::size_t count);
+
     std::uint64_t usedBytes() const;
     std::uint64_t quota() const { return m_quota; }
 

@@ -18,6 +18,7 @@ const char* SandboxOptions::usage()
            "  --deny-error-only     Deny redirects with error=access_denied and nothing else\n"
            "  --page-size N         list_folder entries per reply (default 2000)\n"
            "  --quota BYTES         space allocation of the account (default 2 TiB)\n"
+           "  --populate /DIR:N     make N small files /DIR/file-000001.txt... at start (repeatable)\n"
            "Prints one line 'READY port=<port> ca=<file> url=<base url>' when serving.\n";
 }
 
@@ -52,6 +53,13 @@ bool SandboxOptions::parse(int argc, char** argv, std::string& error)
             else if (option == "--deny-error-only") denyErrorOnly = true;
             else if (option == "--page-size") pageSize = std::size_t(number());
             else if (option == "--quota") quota = number();
+            else if (option == "--populate") {
+                std::string text = value();
+                auto colon = text.rfind(':');
+                if (colon == std::string::npos || colon + 1 == text.size())
+                    throw std::invalid_argument("--populate wants /FOLDER:COUNT");
+                populate.emplace_back(text.substr(0, colon), std::stoul(text.substr(colon + 1)));
+            }
             else throw std::invalid_argument("unknown option " + option);
         }
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Command-line settings of the sandbox; every one has a default that lets a
@@ -20,6 +21,7 @@ struct SandboxOptions {
     bool denyErrorOnly = false;  // Deny redirects with error=access_denied alone
     std::size_t pageSize = 2000; // list_folder entries per reply when the request sets no limit
     std::uint64_t quota = std::uint64_t(2) << 40;
+    std::vector<std::pair<std::string, std::size_t>> populate; // folder, count of files made at start
 
     // Returns false (with a message in error) on an unknown option or a bad value.
     bool parse(int argc, char** argv, std::string& error);

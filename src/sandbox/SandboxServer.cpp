@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 using httplib::Request;
@@ -89,6 +90,10 @@ int SandboxServer::bind()
 {
     if (!m_server.is_valid())
         return -1;
+    for (const auto& [folder, count] : m_options.populate) {
+        if (m_store.populate(folder, count) != StoreError::None)
+            throw std::runtime_error("cannot populate " + folder);
+    }
     int port = m_options.port == 0 ? m_server.bind_to_any_port("127.0.0.1")
                                    : (m_server.bind_to_port("127.0.0.1", m_options.port) ? m_options.port : -1);
     if (port <= 0)
