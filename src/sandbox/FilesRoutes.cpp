@@ -56,6 +56,10 @@ void FilesRoutes::install(httplib::Server& server)
             });
         }
     };
+    // The first search route is retired: clients must move to search_v2.
+    server.Post("/2/files/search", [](const Request&, Response& res) {
+        badInput(res, "files/search", "this route was retired; use files/search_v2");
+    });
     versioned("files/create_folder", &FilesRoutes::createFolder);
     versioned("files/delete", &FilesRoutes::remove);
 }
