@@ -8,10 +8,11 @@ BUILD="${ORV_FUZZ_BUILD:-$ROOT/build-fuzz}"
 SECONDS_PER_TARGET="${ORV_FUZZ_SECONDS:-15}"
 JOBS="${ORV_FUZZ_JOBS:-2}"
 
+mkdir -p "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DORV_FUZZ=ON -DORV_TESTS=OFF -DORV_BENCH=OFF >"$BUILD.configure.log" 2>&1 \
-  || { cat "$BUILD.configure.log"; exit 1; }
+  -DORV_FUZZ=ON -DORV_TESTS=OFF -DORV_BENCH=OFF >"$BUILD/orv-configure.log" 2>&1 \
+  || { cat "$BUILD/orv-configure.log"; exit 1; }
 cmake --build "$BUILD" --target orv_fuzzers -j "$JOBS"
 
 WORK="$(mktemp -d)"
