@@ -1,0 +1,51 @@
+#include "platform/MainThread.h"
+#include "platform/Shell.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(MainThreadTest, WorkFromOtherThreadsRunsOnTheMainThreadInOrderInsideANestedLoop)
+{
+    std::vector<int> order;
+    bool onMainThread = true;
+    QEventLoop modalLoop; // stands for a modal dialog's own loop
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i)
+            mainthread::post([&, i] {
+                onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+                order.push_back(i);
+            });
+        mainthread::post([&] { modalLoop.quit(); });
+    });
+    modalLoop.exec();
+    worker.join();
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+    EXPECT_TRUE(onMainThread);
+}
+
+TEST(MainThreadTest, ProcessMessagesRunsWorkAlreadyQueued)
+{
+    bool ran = false;
+    mainthread::post([&] { ran = true; });
+    mainthread::processMessages();
+    EXPECT_TRUE(ran);
+}
+
+TEST(ShellTest, OpenUrlGoesToTheHookAndDocumentsFolderHasNoTrailingSeparator)
+{
+    QString opened;
+    shell::setOpenUrlHook([&](const QString& url) { opened = url; });
+    shell::openUrl(QStringLiteral("http://127.0.0.1:8888/?a=b"));
+    shell::setOpenUrlHook({});
+    EXPECT_EQ(opened, QStringLiteral("http://127.0.0.1:8888/?a=b"));
+
+    const QString docs = shell::documentsFolder();
+    EXPECT_FALSE(docs.size() > 1 && docs.endsWith(QLatin1Char('/'))) << docs.toStdString();
+}
