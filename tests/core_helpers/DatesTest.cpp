@@ -84,6 +84,11 @@ TEST(Dates, IsoParsingToLocalTime)
         PinnedZone zone(c.zone);
         EXPECT_NEAR(TCloudDates::IsoToDateTime(c.text, false), c.expected, 1e-9);
     }
+    {
+        PinnedZone utc("UTC");
+        EXPECT_THROW(TCloudDates::IsoToDateTime("2019-05-21T10:11:12+24:00", false), Exception);
+        EXPECT_NEAR(TCloudDates::IsoToDateTime("2019-05-21T10:11:12+23:59", false), at(2019, 5, 20, 10, 12, 12), 1e-9);
+    }
     PinnedZone madrid("Europe/Madrid");
     // The text is read as local time to find the zone's offset: the skipped hour has none.
     EXPECT_THROW(TCloudDates::IsoToDateTime("2021-03-28T02:30:00Z", false), Exception);
