@@ -10,5 +10,5 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends 
   libcurl4-openssl-dev libsqlite3-dev libsimpleini-dev libcpp-httplib-dev libssl-dev rapidjson-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   dbus dbus-x11 xvfb xauth libgl1-mesa-dri fonts-dejavu-core \
-  openssl curl shared-mime-info tzdata \
+  openssl curl shared-mime-info tzdata libglib2.0-bin \
   clang libclang-rt-14-dev python3-dropbox python3-dbus
