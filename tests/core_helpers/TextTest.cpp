@@ -175,4 +175,5 @@ TEST(Text, LocalFileSize)
     EXPECT_EQ(GetLocalFileSize(path), 5);
     EXPECT_EQ(GetLocalFileSize(dir.filePath("missing")), -1);
     EXPECT_EQ(GetLocalFileSize(""), -1);
+    EXPECT_EQ(GetLocalFileSize(dir.path()), 0);
 }

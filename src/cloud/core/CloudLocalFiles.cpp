@@ -17,10 +17,11 @@ QString JoinLocalPath(const QString& Folder, const QString& FileName)
 
 int64_t GetLocalFileSize(const QString& FileName)
 {
-    QFileInfo info(FileName);
+    const QFileInfo info(FileName);
     if (FileName.isEmpty() || !info.exists())
         return -1;
-    return info.size();
+    // A folder has attributes but no data of its own.
+    return info.isDir() ? 0 : info.size();
 }
 
 QString GetDocumentsFolder()
