@@ -43,14 +43,9 @@ std::int64_t parseIsoTime(const std::string& text)
 
 void ContentRoutes::install(httplib::Server& server)
 {
-    // A body-less request reaches the plain handler, any other the streaming one.
     server.Post("/2/files/upload", [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
         if (authorize(m_context.accounts, req, res))
-            upload(req, res, &reader);
-    });
-    server.Post("/2/files/upload", [this](const Request& req, Response& res) {
-        if (authorize(m_context.accounts, req, res))
-            upload(req, res, nullptr);
+            upload(req, res, reader);
     });
     server.Post("/2/files/download", [this](const Request& req, Response& res) {
         if (authorize(m_context.accounts, req, res))
@@ -64,7 +59,7 @@ void ContentRoutes::install(httplib::Server& server)
     });
 }
 
-void ContentRoutes::upload(const Request& req, Response& res, const httplib::ContentReader* reader)
+void ContentRoutes::upload(const Request& req, Response& res, const httplib::ContentReader& reader)
 {
     const std::string route = "files/upload";
     // Until the body is read the connection cannot serve another request.
@@ -101,15 +96,10 @@ void ContentRoutes::upload(const Request& req, Response& res, const httplib::Con
 
     upload.tempFile = m_context.store.newTempFile();
     ReceivedFile received;
-    if (reader) {
-        if (!receiveToFile(*reader, upload.tempFile, UploadLimit, received)) {
-            if (received.exceeded)
-                return routeError(res, "payload_too_large", "{\".tag\": \"payload_too_large\"}");
-            return badInput(res, route, "request body: the upload did not arrive whole");
-        }
-    } else {
-        receiveToFile(httplib::ContentReader([](httplib::ContentReceiver) { return true; }, nullptr),
-                      upload.tempFile, UploadLimit, received);
+    if (!receiveToFile(reader, upload.tempFile, UploadLimit, received)) {
+        if (received.exceeded)
+            return routeError(res, "payload_too_large", "{\".tag\": \"payload_too_large\"}");
+        return badInput(res, route, "request body: the upload did not arrive whole");
     }
     res.headers.erase("Connection");
     upload.size = received.size;

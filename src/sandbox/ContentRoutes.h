@@ -19,7 +19,7 @@ public:
     void install(httplib::Server& server);
 
 private:
-    void upload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
+    void upload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
     void download(const httplib::Request& req, httplib::Response& res);
     void serveLink(httplib::Response& res, const std::optional<std::string>& fileId);
 

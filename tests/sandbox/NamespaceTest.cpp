@@ -148,6 +148,10 @@ TEST_F(NamespaceTest, ContentHashIsTheHashOfTheBlockHashes)
     std::string expected = hex(sha256(sha256(content.substr(0, block)) + sha256(content.substr(block))));
     EXPECT_EQ(member(SandboxClient::json(upload), "content_hash"), expected);
 
+    auto empty = api.upload(R"({"path": "/empty.bin"})", "");
+    ASSERT_EQ(empty->status, 200);
+    EXPECT_EQ(member(SandboxClient::json(empty), "content_hash"), hex(sha256("")));
+
     auto download = api.download(R"({"path": "/BIG.bin"})");
     ASSERT_EQ(download->status, 200);
     EXPECT_TRUE(download->body == content);
