@@ -80,10 +80,12 @@ TDropBoxItem* TDuvCustomDropBox::UploadToPath(TCloudItem* Folder, const QString&
     // after the last segment of the service URL.
     if (name.isEmpty())
         return nullptr;
-    QString path = QLatin1Char('/') + name;
-    if (!FolderPath.isEmpty())
-        path = FolderPath + path;
-    path = dropBoxLeadingSlash(path);
+    // The root given as "/" (or a folder with a trailing "/") must not
+    // double the separator before the name: the service refuses "//name".
+    QString folderPath = FolderPath;
+    while (folderPath.endsWith(QLatin1Char('/')))
+        folderPath.chop(1);
+    const QString path = dropBoxLeadingSlash(folderPath + QLatin1Char('/') + name);
     const QString mode = FUploadMode == umOverwrite ? QStringLiteral("overwrite") : QStringLiteral("add");
 
     TCoreCloudHeaders headers;

@@ -56,15 +56,14 @@ TCloudItems* TDuvCustomDropBox::ListFolder(TCloudItem* Folder, bool Hierarchical
         target = DDrive();
     else
         target = ChildItems(Folder);
+    // Read before the clearing: the folder may be an item of the collection
+    // that is about to be emptied (a root-folder listing of a drive entry).
+    const auto* folder = dynamic_cast<const TDropBoxItem*>(Folder);
+    const QString path = folder ? folder->Path() : QString();
     if (target == FFolder.get() || target == Drive())
         target->Clear();
-    QString path;
-    if (Folder) {
-        const auto* folder = dynamic_cast<const TDropBoxItem*>(Folder);
-        path = folder ? folder->Path() : QString();
-        if (path.isEmpty())
-            throw Exception(QStringLiteral("Missing Folder Path"));
-    }
+    if (Folder && path.isEmpty())
+        throw Exception(QStringLiteral("Missing Folder Path"));
 
     // Pages are fetched one after the other into the same collection; the
     // first page alone decides the result.
