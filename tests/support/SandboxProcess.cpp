@@ -23,7 +23,11 @@ SandboxProcess::SandboxProcess(const QStringList& arguments)
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     // A test that crashes must not leave its server running on the machine.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process.start(executable(), QStringList{"--data", m_dataDir.path()} + arguments);
+    int given = arguments.indexOf(QStringLiteral("--data"));
+    if (given >= 0 && given + 1 < arguments.size())
+        m_givenDataDir = arguments.at(given + 1);
+    m_process.start(executable(), m_givenDataDir.isEmpty() ? QStringList{"--data", m_dataDir.path()} + arguments
+                                                           : arguments);
     if (!m_process.waitForStarted(StartTimeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(executable(), m_process.errorString());
         return;

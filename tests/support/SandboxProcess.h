@@ -15,6 +15,9 @@
 //   ASSERT_TRUE(sandbox.isRunning()) << sandbox.errorText();
 //   sandbox.exportEnvironment(); // the client components now talk to it
 //
+// A "--data DIR" among the arguments serves that folder instead (files placed
+// under DIR/files beforehand are served; the folder is left in place).
+//
 // Default account: app key "orv-sandbox-key", secret "orv-sandbox-secret",
 // access token "orv-sandbox-token". Options: see `orv_sandbox --help`.
 class SandboxProcess {
@@ -28,9 +31,10 @@ public:
     QString errorText() const; // why it did not start, with the sandbox's stderr
 
     int port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); } // for resource figures
     QString baseUrl() const;   // "https://127.0.0.1:<port>": API, content and web host at once
     QString caFile() const { return m_caFile; }
-    QString dataDir() const { return m_dataDir.path(); }
+    QString dataDir() const { return m_givenDataDir.isEmpty() ? m_dataDir.path() : m_givenDataDir; }
     QString filesDir() const;  // where the stored files lie, under their display paths
 
     // ORV_DROPBOX_API_URL, ORV_DROPBOX_CONTENT_URL, ORV_DROPBOX_WEB_URL and
@@ -46,6 +50,7 @@ public:
 
 private:
     QTemporaryDir m_dataDir;
+    QString m_givenDataDir;
     QProcess m_process;
     int m_port = 0;
     QString m_caFile;
