@@ -66,7 +66,7 @@ void TCloudBase::DoDownloadProgress(const QString& FileName, int64_t Position, i
     if (FOnDownloadProgress)
         FOnDownloadProgress(this, FileName, Position, Total);
     if (FDoProcessMessages)
-        mainthread::processMessages();
+        pumpMessages();
 }
 
 void TCloudBase::DoUploadProgress(const QString& FileName, int64_t Position, int64_t Total)
@@ -74,7 +74,15 @@ void TCloudBase::DoUploadProgress(const QString& FileName, int64_t Position, int
     if (FOnUploadProgress)
         FOnUploadProgress(this, FileName, Position, Total);
     if (FDoProcessMessages)
-        mainthread::processMessages();
+        pumpMessages();
+}
+
+void TCloudBase::pumpMessages()
+{
+    if (FLastPump.isValid() && FLastPump.elapsed() < 10)
+        return;
+    mainthread::processMessages();
+    FLastPump.start();
 }
 
 uint32_t TCloudBase::GetVersionNr()

@@ -6,6 +6,7 @@
 #include "cloud/core/TPersistTokens.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -205,6 +206,11 @@ protected:
 
 private:
     friend class CloudRequest;
+    // Runs the pending events, at most every few milliseconds: a transfer
+    // reports every kilobyte, and pumping as often would cost a third of the
+    // throughput without making the window any livelier.
+    void pumpMessages();
+    QElapsedTimer FLastPump;
     struct ServerCall;
     struct UrlCall;
     int32_t SendToServer(ServerCall& Call, const QString& ServerName, const QString& Resource);

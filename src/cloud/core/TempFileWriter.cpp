@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr int64_t kWriteBehind = 8 << 20;
 
 [[noreturn]] void cannotCreate(const QString& target, const QString& reason)
 {
@@ -38,6 +41,13 @@ void TempFileWriter::write(const char* data, int64_t size)
 {
     if (FTemp.write(data, size) != size)
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FTarget, FTemp.errorString()));
+    FWritten += size;
+    // Start the disk writes as the data arrives: the final sync then has
+    // little left to do, and a large download does not pile up dirty pages.
+    if (FWritten - FQueued >= kWriteBehind && FTemp.flush()) {
+        ::sync_file_range(FTemp.handle(), FQueued, FWritten - FQueued, SYNC_FILE_RANGE_WRITE);
+        FQueued = FWritten;
+    }
 }
 
 void TempFileWriter::commit()

@@ -22,4 +22,6 @@ public:
 private:
     QString FTarget;
     QTemporaryFile FTemp;
+    int64_t FWritten = 0;
+    int64_t FQueued = 0;
 };
