@@ -68,10 +68,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "orv_sandbox: cannot serve on 127.0.0.1:%d (certificate or port)\n", options.port);
             status = 1;
         } else {
-            std::thread stopper([&server, stopSignals] {
+            // Stopping does not wait for idle keep-alive connections to time out
+            // (seconds per test otherwise): uploads reach the store only by an
+            // atomic rename, so cutting requests short cannot leave it half-written.
+            std::thread stopper([&server, stopSignals, temporary, dataDir] {
                 int signal = 0;
                 sigwait(&stopSignals, &signal);
                 server.stop();
+                if (temporary) {
+                    std::error_code ignored;
+                    fs::remove_all(dataDir, ignored);
+                }
+                std::fflush(stdout);
+                std::_Exit(0);
             });
             stopper.detach();
             std::printf("READY port=%d ca=%s url=https://127.0.0.1:%d\n", port, fs::absolute(tls.caFile).c_str(),
