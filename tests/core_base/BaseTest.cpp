@@ -222,6 +222,26 @@ TEST(CloudBase, LogLinesCarryTheTimeStampAndGoToTheDocumentsFolder)
     service.WriteLog("dropped");
 }
 
+TEST(CloudBase, LogNeverHoldsTokensInClear)
+{
+    QTemporaryDir dir;
+    TCloudBase base;
+    base.SetLogging(true);
+    base.SetLogFileName(dir.filePath("secret.log"));
+    base.WriteLog("HTTPS GET: https://h/files/1?alt=media&access_token=ya29.SECRET1&x=1");
+    base.WriteLog("HTTPS POST RESULT:{\"access_token\": \"sl.SECRET2\", \"token_type\": \"bearer\", "
+                  "\"refresh_token\":\"SECRET3\\\"q\"}");
+    base.WriteLog("code=SECRET4&grant_type=authorization_code&client_secret=SECRET5");
+    base.WriteLog("Authorization: Bearer sl.SECRET6");
+    QFile log(dir.filePath("secret.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_FALSE(text.contains("SECRET")) << text.constData();
+    EXPECT_TRUE(text.contains("access_token=***&x=1"));
+    EXPECT_TRUE(text.contains("\"token_type\": \"bearer\""));
+    EXPECT_TRUE(text.contains("grant_type=authorization_code"));
+}
+
 TEST(CloudBase, WriteLogStreamLogsTheWholeStreamAndLeavesItAtTheEnd)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "TransportFixture.h"
 
+#include "cloud/core/UploadBody.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -175,4 +176,23 @@ TEST_F(TransportFixture, StreamPostReports1024ByteBlocksAndTheClosingRead)
     EXPECT_EQ(base.HttpsPost("u", server.serverName(), "/p", {}, &stream, response, hcPatch), 402);
     EXPECT_TRUE(response.isEmpty());
     EXPECT_EQ(server.lastRequest().method, "PATCH");
+}
+
+TEST(UploadBody, SmallBuffersStillGetEveryByteInOrder)
+{
+    QByteArray content(10000, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i % 253);
+    QBuffer device(&content);
+    device.open(QIODevice::ReadOnly);
+    QList<int64_t> reports;
+    UploadBody body("<open>", "<data>", device, content.size(), "<close>", UploadBody::Blocks{4096, true, false},
+                    [&](int64_t sent) { reports << sent; });
+    QByteArray sent;
+    char buffer[1000];
+    for (int64_t n; (n = body.read(buffer, sizeof buffer)) > 0;)
+        sent.append(buffer, qsizetype(n));
+    EXPECT_EQ(sent, "<open><data>" + content + "<close>");
+    EXPECT_EQ(body.total(), sent.size());
+    EXPECT_EQ(reports, QList<int64_t>({4096, 8192, 10000}));
 }

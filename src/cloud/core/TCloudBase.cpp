@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 
 namespace {
 
@@ -184,6 +185,24 @@ bool openLog(QFile& file)
     return file.open(QIODevice::Append) || file.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
+// Tokens, codes and secrets travel in query strings and JSON replies; the log
+// keeps the name of each and hides its value.
+QString hideSecrets(const QString& text)
+{
+    static const QRegularExpression query(
+        QStringLiteral("((?:^|[?&\\s])(?:access_token|refresh_token|code|client_secret|oauth_token|oauth_token_secret|"
+                       "oauth_verifier)=)[^&#\\s]*"));
+    static const QRegularExpression json(
+        QStringLiteral("(\"(?:access_token|refresh_token|client_secret|code|id_token|oauth_token_secret)\"\\s*:"
+                       "\\s*\")(?:[^\"\\\\]|\\\\.)*\""));
+    static const QRegularExpression bearer(QStringLiteral("(Bearer )[A-Za-z0-9._~+/=-]+"));
+    QString hidden = text;
+    hidden.replace(query, QStringLiteral("\\1***"));
+    hidden.replace(json, QStringLiteral("\\1***\""));
+    hidden.replace(bearer, QStringLiteral("\\1***"));
+    return hidden;
+}
+
 QByteArray stampPrefix()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1() + ':';
@@ -204,7 +223,7 @@ void TCloudBase::WriteLog(const QString& Text)
     QFile file(logPath(LogFileName()));
     if (!openLog(file))
         return;
-    writeOrRaise(file, stampPrefix() + Text.toLocal8Bit() + "\r\n");
+    writeOrRaise(file, stampPrefix() + hideSecrets(Text).toLocal8Bit() + "\r\n");
 }
 
 void TCloudBase::WriteLogStream(const QString& Prefix, QIODevice* Stream)

@@ -32,12 +32,18 @@ int64_t UploadBody::copyFixed(const QByteArray& text, int64_t& offset, char* buf
 
 int64_t UploadBody::readContent(char* buffer, int64_t max)
 {
-    int64_t filled = 0;
-    // A block is never split between two buffers: each read lands whole.
-    while (!FContentDone && max - filled >= FBlocks.size) {
-        const int64_t n = FContent.read(buffer + filled, FBlocks.size);
+    int64_t filled = copyFixed(FCarry, FCarrySent, buffer, max);
+    while (!FContentDone && filled < max) {
+        // A block is read whole; when the buffer has no room for one, the
+        // rest of it waits for the next buffer.
+        const bool direct = max - filled >= FBlocks.size;
+        char* target = buffer + filled;
+        if (!direct) {
+            FCarry.resize(FBlocks.size);
+            target = FCarry.data();
+        }
+        const int64_t n = FContent.read(target, FBlocks.size);
         if (n > 0) {
-            filled += n;
             FContentSent += n;
             FReport(FContentSent);
         } else if (FBlocks.reportEmptyRead) {
@@ -50,6 +56,14 @@ int64_t UploadBody::readContent(char* buffer, int64_t max)
                 FReport(FContentSent);
             FContentDone = true;
         }
+        if (direct) {
+            filled += std::max<int64_t>(n, 0);
+        } else {
+            FCarry.resize(std::max<int64_t>(n, 0));
+            FCarrySent = 0;
+            filled += copyFixed(FCarry, FCarrySent, buffer + filled, max - filled);
+            break;
+        }
     }
     return filled;
 }
@@ -61,7 +75,7 @@ int64_t UploadBody::read(char* buffer, int64_t max)
     filled += copyFixed(FCustomData, FCustomSent, buffer + filled, max - filled);
     if (FOpeningSent == FOpening.size() && FCustomSent == FCustomData.size())
         filled += readContent(buffer + filled, max - filled);
-    if (FContentDone)
+    if (FContentDone && FCarrySent == FCarry.size())
         filled += copyFixed(FClosing, FClosingSent, buffer + filled, max - filled);
     return filled;
 }

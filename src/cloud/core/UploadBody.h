@@ -45,4 +45,7 @@ private:
     int64_t FClosingSent = 0;
     int64_t FContentSent = 0;
     bool FContentDone = false;
+    // A block that did not fit into the last buffer, and how much of it went out.
+    QByteArray FCarry;
+    int64_t FCarrySent = 0;
 };
