@@ -176,6 +176,14 @@ TEST_F(TransportFixture, StreamPostReports1024ByteBlocksAndTheClosingRead)
     EXPECT_EQ(base.HttpsPost("u", server.serverName(), "/p", {}, &stream, response, hcPatch), 402);
     EXPECT_TRUE(response.isEmpty());
     EXPECT_EQ(server.lastRequest().method, "PATCH");
+
+    try {
+        base.HttpsPost("u", "127.0.0.1:1", "/p", {}, &stream, response, hcPost);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().startsWith("HttpQueryInfo Error 7 ")) << e.message().toStdString();
+    }
+    EXPECT_EQ(base.LastError(), 7);
 }
 
 TEST(UploadBody, SmallBuffersStillGetEveryByteInOrder)

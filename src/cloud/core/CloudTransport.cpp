@@ -65,7 +65,7 @@ int32_t TCloudBase::SendToServer(ServerCall& Call, const QString& ServerName, co
     if (!ok && status == 0) {
         if (Call.errorCode == CURLE_URL_MALFORMAT || Call.errorCode == CURLE_UNSUPPORTED_PROTOCOL)
             raiseCurl("InternetConnect", Call.errorCode, Call.errorText);
-        raiseCurl("HttpSendRequest", Call.errorCode, Call.errorText);
+        raiseCurl(Call.noReplyStep, Call.errorCode, Call.errorText);
     }
     // A reply cut short ends the reading; what arrived is kept.
     Call.bodyComplete = ok;

@@ -178,6 +178,9 @@ int32_t TCloudBase::HttpsPost(const QString& FileName, const QString& ServerName
     call.statusLog = QStringLiteral("HTTPS POST RES:");
     call.readStatuses = {200, 201, 400, 401, 403};
     call.headers = Headers;
+    // A body that cannot be sent is only recorded; the failure shows when
+    // the status is asked for.
+    call.noReplyStep = "HttpQueryInfo";
     call.sourceTotal = body.total();
     call.source = [&](char* buffer, int64_t max) { return body.read(buffer, max); };
     call.sink = [&](int32_t, int64_t, const char* data, int64_t n) { Response.append(data, qsizetype(n)); };
@@ -185,8 +188,6 @@ int32_t TCloudBase::HttpsPost(const QString& FileName, const QString& ServerName
     try {
         status = SendToServer(call, ServerName, Resource);
     } catch (const Exception&) {
-        // The request could not be started: recorded, then reported as a
-        // status that cannot be read.
         FLastError = call.errorCode;
         throw;
     }

@@ -22,6 +22,8 @@ struct TCloudBase::ServerCall {
     int64_t sourceTotal = -1; // >= 0: the body comes from source
     CloudRequest::Source source;
     std::function<void(int32_t status, int64_t contentLength, const char* data, int64_t size)> sink;
+    // Names the step in the message of a request that got no reply.
+    const char* noReplyStep = "HttpSendRequest";
     // Out: whether the reply body arrived whole.
     bool bodyComplete = true;
     int errorCode = 0;
