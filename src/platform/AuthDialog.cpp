@@ -38,9 +38,7 @@ public:
             return !cancel;
         });
         connect(m_page.get(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-                || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
-            if (ended && m_navigateComplete)
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && m_navigateComplete)
                 m_navigateComplete(this, info.url().toString());
         });
     }
@@ -53,11 +51,37 @@ public:
         delete m_profile;
     }
 
+    void centreOnScreen()
+    {
+        m_centred = true;
+        placeInCentre();
+    }
+
     void navigate(const QString& url) override { m_page->load(QUrl(url)); }
     void setOnBeforeNavigate(BeforeNavigate handler) override { m_beforeNavigate = std::move(handler); }
     void setOnNavigateComplete(NavigateComplete handler) override { m_navigateComplete = std::move(handler); }
 
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        // The frame's size is known only once the window is on screen.
+        if (m_centred)
+            QMetaObject::invokeMethod(this, [this] { placeInCentre(); }, Qt::QueuedConnection);
+    }
+
 private:
+    void placeInCentre()
+    {
+        const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!shownOn)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(shownOn->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    bool m_centred = false;
     QWebEngineProfile* m_profile;
     std::unique_ptr<SilentWebPage> m_page;
     QWebEngineView* m_view;
@@ -98,14 +122,8 @@ void AuthDialog::setSize(int width, int height)
 
 void AuthDialog::centreOnScreen()
 {
-    if (!m_window)
-        return;
-    const QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(), m_window->size());
-    frame.moveCenter(screen->availableGeometry().center());
-    m_window->move(frame.topLeft());
+    if (m_window)
+        m_window->centreOnScreen();
 }
 
 QString AuthDialog::caption() const
@@ -116,6 +134,11 @@ QString AuthDialog::caption() const
 QRect AuthDialog::geometry() const
 {
     return m_window ? m_window->geometry() : QRect();
+}
+
+QRect AuthDialog::frameGeometry() const
+{
+    return m_window ? m_window->frameGeometry() : QRect();
 }
 
 void AuthDialog::setOnClose(std::function<void()> handler)

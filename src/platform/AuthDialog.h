@@ -28,8 +28,9 @@ public:
     void setSize(int width, int height);
     void centreOnScreen();
     QString caption() const;
-    // The window's client area in screen coordinates.
+    // The window's client area in screen coordinates, and the window with its frame.
     QRect geometry() const;
+    QRect frameGeometry() const;
 
     // Called once when the window has closed, whichever way it closed, after
     // the modal loop has ended and before the window is destroyed. It may

@@ -11,7 +11,8 @@ public:
     // Called before each top-level navigation, server redirects included;
     // setting Cancel to true stops that navigation.
     using BeforeNavigate = std::function<void(IAuthBrowser* Browser, const QString& URL, bool& Cancel)>;
-    // Called when a top-level page has finished loading, or failed to, with its URL.
+    // Called when a top-level navigation has ended — loaded, failed, or stopped
+    // (a cancelled one among them) — with its URL.
     using NavigateComplete = std::function<void(IAuthBrowser* Browser, const QString& URL)>;
 
     virtual ~IAuthBrowser() = default;

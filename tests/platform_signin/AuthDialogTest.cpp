@@ -141,16 +141,15 @@ TEST_F(AuthDialogTest, ShowsTheHttpsPageSilentlyCentredAndClosesFromQueuedWork)
 {
     AuthDialog dialog;
     dialog.setCaption("Authorize");
-    dialog.setSize(900, 600);
+    dialog.setSize(600, 400);
     dialog.centreOnScreen();
     EXPECT_EQ(dialog.caption(), "Authorize");
-    EXPECT_EQ(dialog.geometry().size(), QSize(900, 600));
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE((dialog.geometry().center() - screen.center()).manhattanLength(), 1);
 
     QStringList completed;
     int closes = 0;
     int windowsShown = 0;
+    QRect client;
+    QRect frame;
     QByteArray png;
     dialog.browser()->setOnNavigateComplete([&](IAuthBrowser* browser, const QString& url) {
         EXPECT_EQ(browser, dialog.browser());
@@ -158,6 +157,8 @@ TEST_F(AuthDialogTest, ShowsTheHttpsPageSilentlyCentredAndClosesFromQueuedWork)
         if (!url.contains("/after"))
             return;
         windowsShown = visibleTopLevelWindows();
+        client = dialog.geometry();
+        frame = dialog.frameGeometry();
         png = dialog.screenshotPng();
         // As a listener thread does: the close is queued and runs in the modal loop.
         std::thread([&] { mainthread::post([&] { dialog.close(); }); }).join();
@@ -171,6 +172,8 @@ TEST_F(AuthDialogTest, ShowsTheHttpsPageSilentlyCentredAndClosesFromQueuedWork)
 
     EXPECT_EQ(completed.value(completed.size() - 1), site->url("/after?confirm=false"));
     EXPECT_EQ(windowsShown, 1) << "the page put up a window of its own";
+    EXPECT_EQ(client.size(), QSize(600, 400));
+    EXPECT_EQ(frame.center(), QGuiApplication::primaryScreen()->availableGeometry().center());
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(site->hits("/"), 1);
     EXPECT_EQ(dialog.browser(), nullptr);
@@ -198,26 +201,27 @@ TEST_F(AuthDialogTest, RefusesAServerOfAnotherCaWithTheSameName)
     EXPECT_EQ(rogueSite->hits("/"), 0);
 }
 
-TEST_F(AuthDialogTest, BeforeNavigateCanCancelARedirect)
+TEST_F(AuthDialogTest, BeforeNavigateCanCancelANavigation)
 {
     AuthDialog dialog;
     QStringList asked;
-    dialog.browser()->setOnBeforeNavigate([&](IAuthBrowser* browser, const QString& url, bool& cancel) {
+    QStringList ended;
+    dialog.browser()->setOnBeforeNavigate([&](IAuthBrowser*, const QString& url, bool& cancel) {
         asked << url;
         cancel = url.endsWith("/second");
-        // Go on once the cancelled step is behind us.
-        if (cancel)
-            mainthread::post([browser] { browser->navigate(site->url("/final")); });
     });
+    // The cancelled navigation ends as well, which is when it is safe to look.
     dialog.browser()->setOnNavigateComplete([&](IAuthBrowser*, const QString& url) {
-        if (url.endsWith("/final"))
+        ended << url;
+        if (url.endsWith("/second"))
             dialog.close();
     });
     dialog.browser()->navigate(site->url("/hop"));
     dialog.exec();
-    EXPECT_EQ(asked, (QStringList{site->url("/hop"), site->url("/second"), site->url("/final")}));
+    EXPECT_EQ(asked, (QStringList{site->url("/hop"), site->url("/second")}));
+    EXPECT_EQ(ended.value(ended.size() - 1), site->url("/second"));
+    EXPECT_EQ(site->hits("/hop"), 1);
     EXPECT_EQ(site->hits("/second"), 0);
-    EXPECT_EQ(site->hits("/final"), 1);
 }
 
 TEST_F(AuthDialogTest, DestroyingTheOpenWindowEndsItsLoopWithoutTheCloseHandler)
@@ -244,7 +248,10 @@ TEST_F(AuthDialogTest, TheCloseHandlerMayDestroyTheWindowObject)
         ++closes;
         dialog.reset();
     });
-    dialog->browser()->setOnNavigateComplete([&](IAuthBrowser*, const QString&) { dialog->close(); });
+    dialog->browser()->setOnNavigateComplete([&](IAuthBrowser*, const QString&) {
+        if (dialog)
+            dialog->close();
+    });
     dialog->browser()->navigate(site->url("/closing"));
     dialog.get()->exec();
     EXPECT_EQ(dialog, nullptr);
