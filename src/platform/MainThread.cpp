@@ -12,6 +12,11 @@ void post(std::function<void()> work)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
+void post(QObject* Owner, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(Owner, std::move(work), Qt::QueuedConnection);
+}
+
 void processMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
