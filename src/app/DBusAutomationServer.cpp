@@ -1,5 +1,6 @@
 #include "app/DBusAutomationServer.h"
 
+#include "app/ErrorNames.h"
 #include "app/TOrvCloudStorageCom.h"
 #include "app/TypeLibrary.h"
 #include "platform/Exception.h"
@@ -19,27 +20,9 @@ constexpr int32_t DISP_E_TYPEMISMATCH = int32_t(0x80020005u);
 constexpr int32_t DISP_E_BADPARAMCOUNT = int32_t(0x8002000Eu);
 constexpr int DISPID_UNKNOWN = -1;
 
-QString errorName(int32_t hresult)
-{
-    static const struct { uint32_t code; const char* name; } known[] = {
-        {0x8000FFFFu, "E_UNEXPECTED"},         {0x80004001u, "E_NOTIMPL"},
-        {0x80004005u, "E_FAIL"},               {0x80070005u, "E_ACCESSDENIED"},
-        {0x8007000Eu, "E_OUTOFMEMORY"},        {0x80070057u, "E_INVALIDARG"},
-        {0x80020003u, "DISP_E_MEMBERNOTFOUND"}, {0x80020005u, "DISP_E_TYPEMISMATCH"},
-        {0x80020006u, "DISP_E_UNKNOWNNAME"},   {0x8002000Eu, "DISP_E_BADPARAMCOUNT"},
-    };
-    QString name;
-    for (const auto& k : known)
-        if (k.code == uint32_t(hresult))
-            name = QLatin1String(k.name);
-    if (name.isEmpty())
-        name = QStringLiteral("HRESULT_0x") + QString::number(uint32_t(hresult), 16).toUpper().rightJustified(8, QLatin1Char('0'));
-    return QLatin1String(TypeLibrary::ErrorPrefix) + name;
-}
-
 QDBusMessage errorReply(const QDBusMessage& call, int32_t hresult, const QString& text)
 {
-    return call.createErrorReply(errorName(hresult), text);
+    return call.createErrorReply(errorNameFor(hresult), text);
 }
 
 QVariant unwrap(QVariant value)

@@ -1,3 +1,4 @@
+#include "app/ErrorNames.h"
 #include "app/StartMode.h"
 #include "app/TypeLibrary.h"
 
@@ -67,4 +68,17 @@ TEST(TypeLibraryTest, IntrospectionListsTheMethodsInSlotOrderWithDispIdsAndArgum
         method = method.nextSiblingElement(QStringLiteral("method"));
     }
     EXPECT_TRUE(method.isNull());
+}
+
+TEST(ErrorNamesTest, FailureCodesNameTheirErrorReplies)
+{
+    const struct { uint32_t code; const char* name; } cases[] = {
+        {0x8000FFFFu, "OrvCloudStorage.Error.E_UNEXPECTED"},
+        {0x80070005u, "OrvCloudStorage.Error.E_ACCESSDENIED"},
+        {0x8002000Eu, "OrvCloudStorage.Error.DISP_E_BADPARAMCOUNT"},
+        {0x800C0005u, "OrvCloudStorage.Error.HRESULT_0x800C0005"},
+        {0x8000000Au, "OrvCloudStorage.Error.HRESULT_0x8000000A"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorNameFor(int32_t(c.code)), QLatin1String(c.name));
 }

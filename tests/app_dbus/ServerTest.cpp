@@ -178,6 +178,18 @@ TEST(Server, DispatchInterfaceCallsByDispId)
               QStringLiteral("OrvCloudStorage.Error.DISP_E_BADPARAMCOUNT"));
 }
 
+TEST(Server, MalformedCallsGetErrorRepliesAndTheServerServesOn)
+{
+    Client client(QStringLiteral("malformed"));
+    const QDBusMessage tooFew = client.call(kBusName, kInterface, QStringLiteral("OrvLogin"), {QStringLiteral("D")});
+    EXPECT_EQ(tooFew.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    const QString server = tooFew.service();
+    EXPECT_EQ(client.call(server, kInterface, QStringLiteral("orvlogin"), {}).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
+    const QDBusMessage login = client.login(server);
+    EXPECT_EQ(login.arguments(), (QVariantList{QStringLiteral("1"), QStringLiteral("tok"), QStringLiteral("code")}));
+}
+
 TEST(Server, EmptyAppKeyGivesAnErrorReplyWithTheComponentsMessage)
 {
     Client client(QStringLiteral("nokey"));
