@@ -67,6 +67,8 @@ void TCloudItems::attach(TCloudItem* Item, int Index)
 
 void TCloudItems::detach(TCloudItem* Item)
 {
-    FItems.removeOne(Item);
+    // From the end: Clear takes items from there, and a front-first search
+    // made emptying a listing of 100,000 entries take half a minute.
+    FItems.removeAt(FItems.lastIndexOf(Item));
     Item->FCollection = nullptr;
 }
