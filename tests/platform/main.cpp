@@ -3,7 +3,7 @@
 #include "platform/IniFileStore.h"
 #include "platform/RegistryStore.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -39,10 +39,13 @@ bool runTwoWriters(const QString& mode, const QString& file, int count)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 5 && args.at(1).startsWith(QLatin1String("--write-")))
-        return runChildWriter(args);
+    if (argc == 5 && QByteArray(argv[1]).startsWith("--write-")) {
+        QCoreApplication app(argc, argv);
+        return runChildWriter(app.arguments());
+    }
+    // The main window's test needs a GUI application; nothing is shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
