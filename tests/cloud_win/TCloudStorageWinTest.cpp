@@ -239,9 +239,15 @@ protected:
 TEST_F(FillTreeViewTest, MirrorsTheItemTreeWithImageIndexesAndSelectsTheFirstNode)
 {
     QTreeWidget widget;
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::blue);
-    WidgetTreeView view(&widget, {QIcon(pixmap), QIcon(pixmap), QIcon(pixmap)});
+    const auto icon = [](Qt::GlobalColor colour) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(colour);
+        return QIcon(pixmap);
+    };
+    const auto colourOf = [](const QTreeWidgetItem* item) {
+        return item->icon(0).pixmap(16, 16).toImage().pixelColor(8, 8);
+    };
+    WidgetTreeView view(&widget, {icon(Qt::yellow), icon(Qt::white), icon(Qt::green)});
     view.addChild(nullptr, "stale", nullptr);
     storage.FillTreeView(&view);
 
@@ -278,6 +284,14 @@ TEST_F(FillTreeViewTest, MirrorsTheItemTreeWithImageIndexesAndSelectsTheFirstNod
     }
     EXPECT_EQ(top1->childCount(), 0);
     EXPECT_EQ(widget.currentItem(), top0);
+
+    // The folder shows its expanded image only while expanded.
+    EXPECT_EQ(colourOf(top0), QColor(Qt::yellow));
+    widget.expandItem(top0);
+    EXPECT_EQ(colourOf(top0), QColor(Qt::green));
+    widget.collapseItem(top0);
+    EXPECT_EQ(colourOf(top0), QColor(Qt::yellow));
+    EXPECT_EQ(colourOf(top2), QColor(Qt::white));
 }
 
 TEST_F(FillTreeViewTest, WithoutImagesNoIndexesAndAnEmptyTreeSelectsNothing)
