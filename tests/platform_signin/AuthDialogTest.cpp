@@ -34,6 +34,8 @@ public:
             }
             res.set_content(page(req.path), "text/html");
         });
+        // Connections the browser keeps would hold up stop() at the end.
+        m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())
