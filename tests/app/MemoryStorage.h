@@ -48,12 +48,12 @@ public:
     bool Download(TCloudItem* ci, const QString& TargetFile) override;
     QString GetShare(TCloudItem* Item) override;
     bool Delete(TCloudItem* ci) override;
-    TCloudApp* App() const override { return FApp.get(); }
+    TCloudApp* App() override { return FApp.get(); }
     TPersistTokens* PersistTokens() const override { return FPersistTokens.get(); }
     const TNotifyEvent& OnConnected() const override { return FOnConnected; }
-    void SetOnConnected(const TNotifyEvent& Value) override { FOnConnected = Value; }
+    void SetOnConnected(TNotifyEvent Value) override { FOnConnected = std::move(Value); }
     const TNotifyEvent& OnAuthFormClose() const override { return FOnAuthFormClose; }
-    void SetOnAuthFormClose(const TNotifyEvent& Value) override { FOnAuthFormClose = Value; }
+    void SetOnAuthFormClose(TNotifyEvent Value) override { FOnAuthFormClose = std::move(Value); }
 
 private:
     struct Entry {

@@ -51,13 +51,13 @@ public:
     virtual bool Delete(TCloudItem* ci) = 0;
 
     // Application credentials (Key, Secret) and redirect settings; owned by the component.
-    virtual TCloudApp* App() const = 0;
+    virtual TCloudApp* App() = 0;
     // Where the tokens are kept (Location, Key, Section); owned by the component.
     virtual TPersistTokens* PersistTokens() const = 0;
 
     // Events: the handler receives the component as Sender.
     virtual const TNotifyEvent& OnConnected() const = 0;
-    virtual void SetOnConnected(const TNotifyEvent& Value) = 0;
+    virtual void SetOnConnected(TNotifyEvent Value) = 0;
     virtual const TNotifyEvent& OnAuthFormClose() const = 0;
-    virtual void SetOnAuthFormClose(const TNotifyEvent& Value) = 0;
+    virtual void SetOnAuthFormClose(TNotifyEvent Value) = 0;
 };
