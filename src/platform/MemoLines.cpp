@@ -1,5 +1,6 @@
 #include "platform/MemoLines.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QStringEncoder>
 
@@ -27,6 +28,8 @@ bool MemoLines::saveToFile(const QString& path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The lines can carry the token texts of a connection.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(text);
     return file.commit();
 }

@@ -19,5 +19,6 @@ TEST(MemoLinesTest, SaveReplacesTheFileWithEveryLineEndedByCrLf)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
               QStringLiteral("Conectando...\r\nNo pudo realizarse la conexión\r\n"));
+    EXPECT_FALSE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther));
     EXPECT_FALSE(memo.saveToFile(dir.filePath(QStringLiteral("missing/folder/x.txt"))));
 }
