@@ -8,7 +8,6 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
@@ -27,7 +26,7 @@ QDBusMessage errorReply(const QDBusMessage& call, int32_t hresult, const QString
 
 QVariant unwrap(QVariant value)
 {
-    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+    if (value.userType() == qMetaTypeId<QDBusVariant>())
         return qvariant_cast<QDBusVariant>(value).variant();
     return value;
 }
