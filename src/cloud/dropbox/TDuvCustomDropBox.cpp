@@ -20,7 +20,7 @@ QString hostSetting(const char* Variable, const char* Default)
 } // namespace
 
 TDuvCustomDropBox::TDuvCustomDropBox(QObject* AOwner)
-    : TCloudStorage(AOwner),
+    : TCloudStorageWin(AOwner),
       FFileInfo(std::make_unique<TDropBoxItem>()),
       FSearchResults(std::make_unique<TDropBoxItems>(this, nullptr)),
       FInfo(std::make_unique<TDropBoxInfo>()),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/core/CloudJson.h"
-#include "cloud/core/TCloudStorage.h"
+#include "cloud/win/TCloudStorageWin.h"
 #include "cloud/dropbox/DropBoxTypes.h"
 #include "cloud/dropbox/TDropBoxInfo.h"
 #include "cloud/dropbox/TDropBoxItem.h"
@@ -17,13 +17,13 @@
 // queries in DropBoxListing.cpp. Requests go to three service hosts, given as
 // base URLs (scheme, host, optional port) and taken initially from
 // ORV_DROPBOX_API_URL, ORV_DROPBOX_CONTENT_URL and ORV_DROPBOX_WEB_URL.
-class TDuvCustomDropBox : public TCloudStorage {
+class TDuvCustomDropBox : public TCloudStorageWin {
     Q_OBJECT
 public:
     explicit TDuvCustomDropBox(QObject* AOwner = nullptr);
     ~TDuvCustomDropBox() override;
 
-    using TCloudStorage::Upload;
+    using TCloudStorageWin::Upload;
 
     uint32_t GetVersionNr() override;
     TCloudItems* CreateItems() override;
