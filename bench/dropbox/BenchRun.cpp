@@ -1,13 +1,34 @@
 #include "BenchRun.h"
 
+#include <QFile>
+
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 extern char** environ;
+
+namespace {
+
+// VmHWM of a running process, 0 when it cannot be read.
+int64_t highWaterKiB(const QString& StatusFile)
+{
+    QFile file(StatusFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
 
 double wallClock()
 {
@@ -45,13 +66,19 @@ Usage runCommand(const QString& Program, const QStringList& Arguments)
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return result;
+    // The child's own rusage peak starts from this process's size (the spawn
+    // shares our memory until the exec), so its peak is read from its own
+    // memory map while it runs; the high-water mark only grows.
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const QString statusFile = QStringLiteral("/proc/%1/status").arg(pid);
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        result.peakRssKiB = std::max(result.peakRssKiB, highWaterKiB(statusFile));
+        usleep(2000);
+    }
     result.wallSeconds = wallClock() - start;
     result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    result.peakRssKiB = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

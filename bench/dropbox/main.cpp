@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -56,11 +57,15 @@ QStringList curlCommon(const SandboxProcess& Sandbox, const QString& DropboxArg)
             "-H", "Authorization: Bearer " + SandboxProcess::defaultToken(), "-H", "Dropbox-API-Arg: " + DropboxArg};
 }
 
-void reportTransfer(const char* What, int64_t Bytes, double Component, double Curl, int64_t CurlRssKiB)
+// Best of a few rounds: the machine is shared, and a round may be slowed by others.
+constexpr int kRounds = 3;
+
+void reportTransfer(const char* What, int64_t Bytes, double Component, double Curl, int64_t BaselineKiB,
+                    int64_t CurlRssKiB)
 {
     const double mib = double(Bytes) / double(kMiB);
     say(QStringLiteral("%1 %2 MiB: component %3 s (%4 MiB/s), curl %5 s (%6 MiB/s), ratio %7x curl; "
-                       "peak RSS component %8 MiB, curl %9 MiB")
+                       "peak RSS component %8 MiB (%9 MiB before the first transfer), curl %10 MiB")
             .arg(QLatin1String(What))
             .arg(mib, 0, 'f', 0)
             .arg(Component, 0, 'f', 2)
@@ -69,6 +74,7 @@ void reportTransfer(const char* What, int64_t Bytes, double Component, double Cu
             .arg(mib / Curl, 0, 'f', 0)
             .arg(Curl / Component, 0, 'f', 2)
             .arg(double(processPeakRssKiB()) / 1024, 0, 'f', 1)
+            .arg(double(BaselineKiB) / 1024, 0, 'f', 1)
             .arg(double(CurlRssKiB) / 1024, 0, 'f', 1));
 }
 
@@ -118,7 +124,8 @@ int upload()
     box->SetUploadMode(umOverwrite);
     double bestComponent = 1e9, bestCurl = 1e9;
     int64_t curlRss = 0;
-    for (int round = 0; round < 2; ++round) {
+    const int64_t baseline = processPeakRssKiB();
+    for (int round = 0; round < kRounds; ++round) {
         const double start = wallClock();
         TCloudItem* item = box->Upload(QStringLiteral("/bench"), file);
         bestComponent = std::min(bestComponent, wallClock() - start);
@@ -137,7 +144,7 @@ int upload()
         bestCurl = std::min(bestCurl, curl.wallSeconds);
         curlRss = std::max(curlRss, curl.peakRssKiB);
     }
-    reportTransfer("upload", kSize, bestComponent, bestCurl, curlRss);
+    reportTransfer("upload", kSize, bestComponent, bestCurl, baseline, curlRss);
     return 0;
 }
 
@@ -160,7 +167,8 @@ int download()
     const QString curlTarget = local.filePath("curl.bin");
     double bestComponent = 1e9, bestCurl = 1e9;
     int64_t curlRss = 0;
-    for (int round = 0; round < 2; ++round) {
+    const int64_t baseline = processPeakRssKiB();
+    for (int round = 0; round < kRounds; ++round) {
         const double start = wallClock();
         const bool ok = box->Download(QStringLiteral("/big.bin"), target);
         bestComponent = std::min(bestComponent, wallClock() - start);
@@ -168,8 +176,11 @@ int download()
             say("component download failed");
             return 1;
         }
-        const Usage curl = runCommand("curl", curlCommon(sandbox, R"({"path": "/big.bin"})") +
-                                                  QStringList{"-o", curlTarget, sandbox.baseUrl() + "/2/files/download"});
+        // An empty body with its length, and no form content type.
+        const Usage curl =
+            runCommand("curl", curlCommon(sandbox, R"({"path": "/big.bin"})") +
+                                   QStringList{"--data-binary", "", "-H", "Content-Type:", "-o", curlTarget,
+                                               sandbox.baseUrl() + "/2/files/download"});
         if (curl.exitCode != 0 || QFileInfo(curlTarget).size() != kSize) {
             say("curl download failed");
             return 1;
@@ -177,7 +188,7 @@ int download()
         bestCurl = std::min(bestCurl, curl.wallSeconds);
         curlRss = std::max(curlRss, curl.peakRssKiB);
     }
-    reportTransfer("download", kSize, bestComponent, bestCurl, curlRss);
+    reportTransfer("download", kSize, bestComponent, bestCurl, baseline, curlRss);
     return 0;
 }
 
