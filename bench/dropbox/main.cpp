@@ -61,11 +61,12 @@ QStringList curlCommon(const SandboxProcess& Sandbox, const QString& DropboxArg)
 constexpr int kRounds = 3;
 
 void reportTransfer(const char* What, int64_t Bytes, double Component, double Curl, int64_t BaselineKiB,
-                    int64_t CurlRssKiB)
+                    int64_t CurlRssKiB, double ComponentCpu, double CurlCpu)
 {
     const double mib = double(Bytes) / double(kMiB);
     say(QStringLiteral("%1 %2 MiB: component %3 s (%4 MiB/s), curl %5 s (%6 MiB/s), ratio %7x curl; "
-                       "peak RSS component %8 MiB (%9 MiB before the first transfer), curl %10 MiB")
+                       "peak RSS component %8 MiB (%9 MiB before the first transfer), curl %10 MiB; "
+                       "CPU per round component %11 s, curl %12 s")
             .arg(QLatin1String(What))
             .arg(mib, 0, 'f', 0)
             .arg(Component, 0, 'f', 2)
@@ -75,7 +76,9 @@ void reportTransfer(const char* What, int64_t Bytes, double Component, double Cu
             .arg(Curl / Component, 0, 'f', 2)
             .arg(double(processPeakRssKiB()) / 1024, 0, 'f', 1)
             .arg(double(BaselineKiB) / 1024, 0, 'f', 1)
-            .arg(double(CurlRssKiB) / 1024, 0, 'f', 1));
+            .arg(double(CurlRssKiB) / 1024, 0, 'f', 1)
+            .arg(ComponentCpu, 0, 'f', 2)
+            .arg(CurlCpu, 0, 'f', 2));
 }
 
 int listing()
@@ -122,13 +125,15 @@ int upload()
     sandbox.exportEnvironment();
     auto box = component();
     box->SetUploadMode(umOverwrite);
-    double bestComponent = 1e9, bestCurl = 1e9;
+    double bestComponent = 1e9, bestCurl = 1e9, componentCpu = 1e9, curlCpu = 1e9;
     int64_t curlRss = 0;
     const int64_t baseline = processPeakRssKiB();
     for (int round = 0; round < kRounds; ++round) {
         const double start = wallClock();
+        const double cpu = processCpuSeconds();
         TCloudItem* item = box->Upload(QStringLiteral("/bench"), file);
         bestComponent = std::min(bestComponent, wallClock() - start);
+        componentCpu = std::min(componentCpu, processCpuSeconds() - cpu);
         if (!item || item->Size() != kSize) {
             say("component upload failed");
             return 1;
@@ -142,9 +147,10 @@ int upload()
             return 1;
         }
         bestCurl = std::min(bestCurl, curl.wallSeconds);
+        curlCpu = std::min(curlCpu, curl.cpuSeconds);
         curlRss = std::max(curlRss, curl.peakRssKiB);
     }
-    reportTransfer("upload", kSize, bestComponent, bestCurl, baseline, curlRss);
+    reportTransfer("upload", kSize, bestComponent, bestCurl, baseline, curlRss, componentCpu, curlCpu);
     return 0;
 }
 
@@ -165,13 +171,15 @@ int download()
     QTemporaryDir local;
     const QString target = local.filePath("component.bin");
     const QString curlTarget = local.filePath("curl.bin");
-    double bestComponent = 1e9, bestCurl = 1e9;
+    double bestComponent = 1e9, bestCurl = 1e9, componentCpu = 1e9, curlCpu = 1e9;
     int64_t curlRss = 0;
     const int64_t baseline = processPeakRssKiB();
     for (int round = 0; round < kRounds; ++round) {
         const double start = wallClock();
+        const double cpu = processCpuSeconds();
         const bool ok = box->Download(QStringLiteral("/big.bin"), target);
         bestComponent = std::min(bestComponent, wallClock() - start);
+        componentCpu = std::min(componentCpu, processCpuSeconds() - cpu);
         if (!ok || QFileInfo(target).size() != kSize) {
             say("component download failed");
             return 1;
@@ -186,9 +194,10 @@ int download()
             return 1;
         }
         bestCurl = std::min(bestCurl, curl.wallSeconds);
+        curlCpu = std::min(curlCpu, curl.cpuSeconds);
         curlRss = std::max(curlRss, curl.peakRssKiB);
     }
-    reportTransfer("download", kSize, bestComponent, bestCurl, baseline, curlRss);
+    reportTransfer("download", kSize, bestComponent, bestCurl, baseline, curlRss, componentCpu, curlCpu);
     return 0;
 }
 
