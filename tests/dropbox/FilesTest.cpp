@@ -240,6 +240,15 @@ TEST_F(DropBoxFiles, LinksAreFetchedOnceAndKept)
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1].path, "/2/sharing/list_shared_links");
 
+    // A copy takes the revision and both links, not the identity.
+    TDropBoxItem copy;
+    copy.Assign(item);
+    EXPECT_EQ(copy.Link(), link);
+    EXPECT_EQ(copy.Share(), share);
+    EXPECT_EQ(copy.Revision(), item->Revision());
+    EXPECT_TRUE(copy.ID().isEmpty());
+    EXPECT_TRUE(copy.Path().isEmpty());
+
     // A link to the parent folder does not stand in for the file's own.
     TDropBoxItem* folder = box->GetFolderInfo("/Docs");
     ASSERT_TRUE(folder);

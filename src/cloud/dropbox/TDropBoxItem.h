@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class TDuvCustomDropBox;
 class TJSONValue;
 
 // A file or folder of a Dropbox account: the storage model's item with the
@@ -38,7 +39,7 @@ public:
     void SetID(const QString& Value) { FID = Value; }
 
 private:
-    class TDuvCustomDropBox* owningComponent() const;
+    TDuvCustomDropBox* owningComponent() const;
 
     mutable QString FLink;
     QString FPath;
