@@ -1,9 +1,10 @@
 #include "app/DBusAutomationServer.h"
-#include "app/OfflineStorage.h"
+#include "app/DropBoxSettings.h"
 #include "app/ServerRegistration.h"
 #include "app/StartMode.h"
 #include "app/TOrvCloudStorageCom.h"
 #include "app/TfrmMain.h"
+#include "cloud/dropbox/TDuvDropBox.h"
 #include "platform/Exception.h"
 #include "platform/MemoWindow.h"
 
@@ -56,11 +57,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The sign-in window's browser engine wants to share the GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const bool unseen = QApplication::platformName() == QLatin1String("offscreen");
 
     MemoWindow frmMainWindow(QStringLiteral("Orvane - ZevoreRizodiv"), 447, 339, unseen);
-    OfflineStorage DuvDropBox1;
+    // The Dropbox hosts and the CAs to trust come from ORV_DROPBOX_*_URL and
+    // ORV_CA_BUNDLE; unset, the component talks to the real service.
+    TDuvDropBox DuvDropBox1;
+    ApplyDropBoxSettings(DuvDropBox1);
     TfrmMain frmMain(DuvDropBox1, frmMainWindow, QCoreApplication::applicationDirPath());
     TOrvCloudStorageCom com(frmMain);
     DBusAutomationServer server(com, QDBusConnection::sessionBus());

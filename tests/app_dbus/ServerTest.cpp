@@ -1,4 +1,5 @@
 #include "PrivateBus.h"
+#include "SandboxAccount.h"
 
 #include "platform/RegistryStore.h"
 
@@ -51,7 +52,7 @@ public:
                        const QString& cloudType = QStringLiteral("D"))
     {
         return call(destination, kInterface, QStringLiteral("OrvLogin"),
-                    {cloudType, key, QStringLiteral("secret"), QStringLiteral("tok"), QStringLiteral("code")});
+                    {cloudType, key, QStringLiteral("secret"), sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken()});
     }
 
 private:
@@ -123,8 +124,9 @@ TEST(Server, GdbusCallGetsRetAndTokensBack)
                               {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), kBusName,
                                QStringLiteral("--object-path"), kPath, QStringLiteral("--method"),
                                kInterface + QStringLiteral(".OrvLogin"), QStringLiteral("D"), QStringLiteral("key"),
-                               QStringLiteral("secret"), QStringLiteral("tok"), QStringLiteral("code")});
-    EXPECT_EQ(reply, QStringLiteral("('1', 'tok', 'code')"));
+                               QStringLiteral("secret"), sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken()});
+    EXPECT_EQ(reply, QStringLiteral("('1', '%1', '%2')")
+                         .arg(sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken()));
 }
 
 TEST(Server, OneProcessPerClientWhichRefusesEveryoneElseAndEndsWithItsClient)
@@ -134,7 +136,7 @@ TEST(Server, OneProcessPerClientWhichRefusesEveryoneElseAndEndsWithItsClient)
     const QDBusMessage b = second.login();
     ASSERT_EQ(a.type(), QDBusMessage::ReplyMessage) << a.errorMessage().toStdString();
     ASSERT_EQ(b.type(), QDBusMessage::ReplyMessage) << b.errorMessage().toStdString();
-    EXPECT_EQ(a.arguments(), (QVariantList{QStringLiteral("1"), QStringLiteral("tok"), QStringLiteral("code")}));
+    EXPECT_EQ(a.arguments(), (QVariantList{QStringLiteral("1"), sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken()}));
     const QString serverA = a.service(), serverB = b.service();
     EXPECT_NE(serverA, serverB);
     EXPECT_NE(processOf(serverA), processOf(serverB));
@@ -145,7 +147,7 @@ TEST(Server, OneProcessPerClientWhichRefusesEveryoneElseAndEndsWithItsClient)
     EXPECT_EQ(refused.errorName(), QStringLiteral("OrvCloudStorage.Error.E_ACCESSDENIED"));
     // Its owner still may: the connection of the first call serves the second.
     const QDBusMessage again = first.call(serverA, kInterface, QStringLiteral("OrvGetAccessToken"), {});
-    EXPECT_EQ(again.arguments(), QVariantList{QStringLiteral("tok")});
+    EXPECT_EQ(again.arguments(), QVariantList{sandboxaccount::storedAccessToken()});
 
     first.disconnect();
     EXPECT_TRUE(waitUntilGone(serverA));
@@ -163,14 +165,15 @@ TEST(Server, DispatchInterfaceCallsByDispId)
     EXPECT_EQ(qdbus_cast<QList<int>>(ids.arguments().at(0)), (QList<int>{201, 207, -1}));
 
     QVariantList args;
-    for (const char* text : {"D", "key", "secret", "tok", "code"})
-        args.append(QVariant::fromValue(QDBusVariant(QString::fromLatin1(text))));
+    for (const QString& text : {QStringLiteral("D"), QStringLiteral("key"), QStringLiteral("secret"),
+                                sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken()})
+        args.append(QVariant::fromValue(QDBusVariant(text)));
     const QDBusMessage login = client.call(server, dispatch, QStringLiteral("Invoke"), {201, QVariant(args)});
     ASSERT_EQ(login.type(), QDBusMessage::ReplyMessage) << login.errorMessage().toStdString();
     QStringList results;
     for (const QVariant& v : qdbus_cast<QVariantList>(login.arguments().at(0)))
         results.append(qvariant_cast<QDBusVariant>(v).variant().toString());
-    EXPECT_EQ(results, (QStringList{QStringLiteral("1"), QStringLiteral("tok"), QStringLiteral("code")}));
+    EXPECT_EQ(results, (QStringList{QStringLiteral("1"), sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken()}));
 
     EXPECT_EQ(client.call(server, dispatch, QStringLiteral("Invoke"), {999, QVariant(QVariantList())}).errorName(),
               QStringLiteral("OrvCloudStorage.Error.DISP_E_MEMBERNOTFOUND"));
@@ -187,7 +190,7 @@ TEST(Server, MalformedCallsGetErrorRepliesAndTheServerServesOn)
     EXPECT_EQ(client.call(server, kInterface, QStringLiteral("orvlogin"), {}).errorName(),
               QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
     const QDBusMessage login = client.login(server);
-    EXPECT_EQ(login.arguments(), (QVariantList{QStringLiteral("1"), QStringLiteral("tok"), QStringLiteral("code")}));
+    EXPECT_EQ(login.arguments(), (QVariantList{QStringLiteral("1"), sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken()}));
 }
 
 TEST(Server, EmptyAppKeyGivesAnErrorReplyWithTheComponentsMessage)
@@ -205,10 +208,10 @@ TEST(Server, UnknownCloudTypeGivesEmptyRetAfterTheWaitAndTheExceptionsFile)
     Client client(QStringLiteral("lowercase"));
     const QDBusMessage reply = client.call(kBusName, kInterface, QStringLiteral("OrvDeleteFile"),
                                            {QStringLiteral("d"), QStringLiteral("key"), QStringLiteral("secret"),
-                                            QStringLiteral("tok"), QStringLiteral("code"), QStringLiteral("Docs"),
+                                            sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken(), QStringLiteral("Docs"),
                                             QStringLiteral("a.txt")});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_EQ(reply.arguments(), (QVariantList{QString(), QStringLiteral("tok"), QStringLiteral("code")}));
+    EXPECT_EQ(reply.arguments(), (QVariantList{QString(), sandboxaccount::storedAccessToken(), sandboxaccount::storedAuthToken()}));
     QFile file(privatebus::root() + QStringLiteral("/exe/OrvCloudStorage_exceptions.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("No pudo realizarse la conexión\r\n")));
