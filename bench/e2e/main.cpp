@@ -176,6 +176,7 @@ int runBenchmarks(const QString& Root)
     {
         Client client(QStringLiteral("upload"));
         client.call(QStringLiteral("OrvLogin"), loginArgs);
+        const int64_t before = highWaterKiB(client.serverPid());
         const double start = wallClock();
         const QString result = ret(client.call(QStringLiteral("OrvUploadFile"), args(QStringLiteral("Bench"), source)));
         const double seconds = wallClock() - start;
@@ -186,7 +187,7 @@ int runBenchmarks(const QString& Root)
                                                         "-o", "/dev/null", sandbox.baseUrl() + "/2/files/upload"});
         const double mib = double(uploadSize) / double(kMiB);
         say(QStringLiteral("OrvUploadFile %1 MiB (Ret %2): server %3 s (%4 MiB/s), curl %5 s (%6 MiB/s), ratio %7x curl "
-                           "(goal 0.9x); server peak RSS %8 MiB (goal 64 MiB)")
+                           "(goal 0.9x); server peak RSS %8 MiB (goal 64 MiB; %9 MiB before the transfer)")
                 .arg(mib, 0, 'f', 0)
                 .arg(result)
                 .arg(seconds, 0, 'f', 2)
@@ -194,11 +195,13 @@ int runBenchmarks(const QString& Root)
                 .arg(curl.wallSeconds, 0, 'f', 2)
                 .arg(mib / curl.wallSeconds, 0, 'f', 0)
                 .arg(curl.wallSeconds / seconds, 0, 'f', 2)
-                .arg(double(peak) / 1024, 0, 'f', 1));
+                .arg(double(peak) / 1024, 0, 'f', 1)
+                .arg(double(before) / 1024, 0, 'f', 1));
     }
     {
         Client client(QStringLiteral("download"));
         client.call(QStringLiteral("OrvLogin"), loginArgs);
+        const int64_t before = highWaterKiB(client.serverPid());
         const QString target = Root + QStringLiteral("/down/big.bin");
         const double start = wallClock();
         const QString result = ret(client.call(QStringLiteral("OrvDownloadFile"), args(QStringLiteral("Bench"), target)));
@@ -208,11 +211,12 @@ int runBenchmarks(const QString& Root)
         QFile::remove(target);
         const Usage curl = runCommand(QStringLiteral("curl"),
                                       curlCommon(sandbox, R"({"path":"/Bench/big.bin"})")
-                                          + QStringList{"-o", Root + "/curl.bin", sandbox.baseUrl() + "/2/files/download"});
+                                          + QStringList{"--data-binary", "", "-H", "Content-Type:", "-o", Root + "/curl.bin",
+                                                        sandbox.baseUrl() + "/2/files/download"});
         QFile::remove(Root + QStringLiteral("/curl.bin"));
         const double mib = double(downloadSize) / double(kMiB);
         say(QStringLiteral("OrvDownloadFile %1 MiB (Ret %2, %3): server %4 s (%5 MiB/s), curl %6 s (%7 MiB/s), "
-                           "ratio %8x curl (goal 0.9x); server peak RSS %9 MiB (goal 64 MiB)")
+                           "ratio %8x curl (goal 0.9x); server peak RSS %9 MiB (goal 64 MiB; %10 MiB before the transfer)")
                 .arg(mib, 0, 'f', 0)
                 .arg(result, complete ? QStringLiteral("complete") : QStringLiteral("INCOMPLETE"))
                 .arg(seconds, 0, 'f', 2)
@@ -220,7 +224,8 @@ int runBenchmarks(const QString& Root)
                 .arg(curl.wallSeconds, 0, 'f', 2)
                 .arg(mib / curl.wallSeconds, 0, 'f', 0)
                 .arg(curl.wallSeconds / seconds, 0, 'f', 2)
-                .arg(double(peak) / 1024, 0, 'f', 1));
+                .arg(double(peak) / 1024, 0, 'f', 1)
+                .arg(double(before) / 1024, 0, 'f', 1));
     }
     return 0;
 }
