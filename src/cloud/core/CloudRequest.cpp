@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -81,6 +82,7 @@ void CloudRequest::addHeader(const QString& name, const QString& value)
 void CloudRequest::setBody(const QByteArray& body)
 {
     FHasBody = true;
+    FBodyInMemory = true;
     FBody = body;
     FBodyOffset = 0;
     FTotal = body.size();
@@ -95,6 +97,7 @@ void CloudRequest::setBody(const QByteArray& body)
 void CloudRequest::setBodySource(int64_t total, Source source)
 {
     FHasBody = true;
+    FBodyInMemory = false;
     FTotal = total;
     FSource = std::move(source);
 }
@@ -148,6 +151,7 @@ bool CloudRequest::perform()
         headers = curl_slist_append(headers, "Content-Type:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 0L);
     if (FMethod == "GET") {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
@@ -158,6 +162,14 @@ bool CloudRequest::perform()
             curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBuffer);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, &CloudRequest::onRead);
             curl_easy_setopt(curl, CURLOPT_READDATA, this);
+            // A kept-alive connection that the server closed just as it was
+            // reused makes libcurl send the request again on a new one, which
+            // needs the body from its start.
+            curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &CloudRequest::onSeek);
+            curl_easy_setopt(curl, CURLOPT_SEEKDATA, this);
+            // A streamed body cannot be read again, so it never goes out on a
+            // kept-alive connection that may turn out to be closed already.
+            curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, FBodyInMemory ? 0L : 1L);
         }
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CloudRequest::onWrite);
@@ -243,6 +255,16 @@ int CloudRequest::onTransferInfo(void* self, int64_t, int64_t dlnow, int64_t, in
         return 1;
     }
     return 0;
+}
+
+int CloudRequest::onSeek(void* self, int64_t offset, int origin)
+{
+    static_assert(std::is_same_v<int64_t, curl_off_t>, "the seek callback takes curl_off_t");
+    auto* request = static_cast<CloudRequest*>(self);
+    if (!request->FBodyInMemory || origin != SEEK_SET || offset < 0 || offset > request->FBody.size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    request->FBodyOffset = offset;
+    return CURL_SEEKFUNC_OK;
 }
 
 size_t CloudRequest::onHeader(char* data, size_t size, size_t count, void* self)
