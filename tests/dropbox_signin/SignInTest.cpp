@@ -5,11 +5,13 @@
 #include "platform/LoopbackListener.h"
 #include "platform/Shell.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
-#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -126,17 +128,31 @@ TEST_F(SignInFixture, ClosingTheWindowBeforeTheRedirectLeavesTheComponentUnconne
 
 TEST_F(AutoApproveTest, ExternalBrowserSignInCompletesWhenTheMainLoopRuns)
 {
-    // The "browser" fetches the page and follows the redirect to the listener.
-    QProcess browser;
-    shell::setOpenUrlHook([&](const QString& url) {
-        browser.start(QStringLiteral("curl"), {"-sS", "-L", "--noproxy", "*", "--cacert", sandbox->caFile(), url});
-    });
+    // The user's browser, named by $BROWSER: it fetches the page, follows the
+    // redirect to the listener and keeps what it was shown.
+    QTemporaryDir dir;
+    const QString shown = dir.filePath(QStringLiteral("shown.html"));
+    const QString script = dir.filePath(QStringLiteral("browser.sh"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\ncurl -sS -L --noproxy '*' --cacert '%1' \"$1\" > '%2.part' && mv '%2.part' '%2'\n")
+                   .arg(sandbox->caFile(), shown)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedBrowser = qgetenv("BROWSER");
+    qputenv("BROWSER", script.toUtf8());
     box->SetExternalBrowser(true);
 
     EXPECT_FALSE(box->Connect()); // returns at once
-    ASSERT_TRUE(browser.waitForFinished(60000));
-    shell::setOpenUrlHook({});
-    EXPECT_EQ(browser.readAllStandardOutput(), TDuvDropBox::kAuthorizedPage);
+    // Waiting here processes nothing, as the automation wait does.
+    QDeadlineTimer deadline(60000);
+    while (!QFile::exists(shown) && !deadline.hasExpired())
+        QThread::msleep(20);
+    qputenv("BROWSER", savedBrowser);
+    QFile page(shown);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << "the browser never finished";
+    EXPECT_EQ(page.readAll(), TDuvDropBox::kAuthorizedPage);
     EXPECT_EQ(connected, 0) << "the completion ran before the main loop did";
 
     drainQueue();
