@@ -56,6 +56,7 @@ public:
 private:
     static size_t onWrite(char* data, size_t size, size_t count, void* self);
     static size_t onRead(char* buffer, size_t size, size_t count, void* self);
+    static int onSeek(void* self, int64_t offset, int origin);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static int onTransferInfo(void* self, int64_t dltotal, int64_t dlnow, int64_t ultotal, int64_t ulnow);
 
@@ -69,6 +70,7 @@ private:
     bool FHttp10 = false;
     bool FFollow = false;
     bool FHasBody = false;
+    bool FBodyInMemory = false; // can be sent again from its start
     QByteArray FBody;
     int64_t FBodyOffset = 0;
     int64_t FTotal = 0;
