@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <thread>
 
 QByteArray RecordedRequest::header(const QByteArray& name) const
 {
@@ -97,6 +98,9 @@ TestHttpsServer::TestHttpsServer(Tls tls) : m_tls(tls)
     m_server->set_keep_alive_timeout(1);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() before the accept loop runs would be lost and the join would hang.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestHttpsServer::~TestHttpsServer()
