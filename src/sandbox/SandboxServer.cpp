@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <strings.h>
 #include <thread>
 
 using httplib::Request;
@@ -163,6 +164,10 @@ httplib::Server::HandlerResponse SandboxServer::beforeRoute(const Request& req, 
 
 void SandboxServer::afterRoute(const Request& req, Response& res)
 {
+    // An HTTP/1.0 exchange ends with its reply unless the client asked to keep
+    // it; saying so stops a client from reusing a connection that is closing.
+    if (req.version == "HTTP/1.0" && strcasecmp(req.get_header_value("Connection").c_str(), "keep-alive") != 0)
+        res.set_header("Connection", "close");
     // Logged after routing so that the body, read by then, is in the record.
     if (!t_answeredEarly)
         m_log.record(req);
