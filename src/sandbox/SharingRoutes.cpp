@@ -2,6 +2,7 @@
 
 #include "ApiReply.h"
 #include "FileStore.h"
+#include "FormText.h"
 #include "LinkRegistry.h"
 #include "MetadataJson.h"
 #include "PathText.h"
@@ -12,26 +13,10 @@ using httplib::Response;
 
 namespace {
 
-std::string percentEncoded(const std::string& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 // A SharedLinkMetadata object: the entry's metadata plus url and permissions.
 std::string linkJson(const std::string& baseUrl, const LinkRegistry::SharedLink& link, const StoreEntry& entry)
 {
-    std::string url = baseUrl + "/s/" + link.token + "/" + percentEncoded(PathText::nameOf(entry.display)) + "?dl=0";
+    std::string url = baseUrl + "/s/" + link.token + "/" + FormText::encode(PathText::nameOf(entry.display)) + "?dl=0";
     rapidjson::StringBuffer buffer;
     MetadataJson::Writer w(buffer);
     w.StartObject();
