@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 extern char** environ;
@@ -81,4 +83,31 @@ Usage runCommand(const QString& Program, const QStringList& Arguments)
                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+bool makeFile(const QString& Path, int64_t Size)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    constexpr int64_t kBlock = 1024 * 1024;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    uint32_t x = 2463534242u;
+    for (int64_t written = 0; written < Size; written += block.size()) {
+        for (qsizetype i = 0; i < block.size(); i += 4) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            std::memcpy(block.data() + i, &x, 4);
+        }
+        if (file.write(block.constData(), std::min<int64_t>(block.size(), Size - written)) < 0)
+            return false;
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <cstdint>
@@ -19,3 +20,8 @@ double processCpuSeconds();
 int64_t processPeakRssKiB();
 // Runs Program with Arguments (no shell) and waits for it.
 Usage runCommand(const QString& Program, const QStringList& Arguments);
+
+// Prints a line at once, so a long run shows its progress.
+void say(const QString& line);
+// A file of Size bytes whose content does not compress.
+bool makeFile(const QString& Path, int64_t Size);

@@ -17,33 +17,6 @@ namespace {
 
 constexpr int64_t kMiB = 1024 * 1024;
 
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-// A file of Size bytes whose content does not compress.
-bool makeFile(const QString& Path, int64_t Size)
-{
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray block(kMiB, Qt::Uninitialized);
-    uint32_t x = 2463534242u;
-    for (int64_t written = 0; written < Size; written += block.size()) {
-        for (qsizetype i = 0; i < block.size(); i += 4) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            std::memcpy(block.data() + i, &x, 4);
-        }
-        if (file.write(block.constData(), std::min<int64_t>(block.size(), Size - written)) < 0)
-            return false;
-    }
-    return true;
-}
-
 std::unique_ptr<TDuvCustomDropBox> component()
 {
     auto box = std::make_unique<TDuvCustomDropBox>();

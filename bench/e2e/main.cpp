@@ -27,32 +27,6 @@ constexpr int64_t kMiB = 1024 * 1024;
 const QString kBusName = QStringLiteral("OrvCloudStorage.OrvCloudStorageCom");
 const QString kInterface = QStringLiteral("OrvCloudStorage.IOrvCloudStorageCom");
 
-void say(const QString& line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-bool makeFile(const QString& Path, int64_t Size)
-{
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray block(kMiB, Qt::Uninitialized);
-    uint32_t x = 2463534242u;
-    for (int64_t written = 0; written < Size; written += block.size()) {
-        for (qsizetype i = 0; i < block.size(); i += 4) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            std::memcpy(block.data() + i, &x, 4);
-        }
-        if (file.write(block.constData(), std::min<int64_t>(block.size(), Size - written)) < 0)
-            return false;
-    }
-    return true;
-}
-
 int64_t highWaterKiB(uint Pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(Pid));
