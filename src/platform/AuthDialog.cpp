@@ -1,96 +1,9 @@
 #include "platform/AuthDialog.h"
 
-#include "platform/SilentWebPage.h"
-
-#include <QBuffer>
-#include <QDialog>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QUrl>
-#include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
-
-#include <memory>
-
-// The window is also the browser the cloud code navigates.
-class AuthDialog::Window : public QDialog, public IAuthBrowser {
-public:
-    Window()
-        // No storage name: an off-the-record profile, so no cookie or cache of
-        // one sign-in outlives the window.
-        : m_profile(new QWebEngineProfile())
-        , m_page(std::make_unique<SilentWebPage>(m_profile))
-        , m_view(new QWebEngineView(this))
-    {
-        m_view->setPage(m_page.get());
-        m_view->setContextMenuPolicy(Qt::NoContextMenu);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_view);
-
-        m_page->setNavigationHook([this](const QUrl& url) {
-            bool cancel = false;
-            if (m_beforeNavigate)
-                m_beforeNavigate(this, url.toString(), cancel);
-            return !cancel;
-        });
-        connect(m_page.get(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && m_navigateComplete)
-                m_navigateComplete(this, info.url().toString());
-        });
-    }
-
-    ~Window() override
-    {
-        // The engine wants the page gone before its profile.
-        delete m_view;
-        m_page.reset();
-        delete m_profile;
-    }
-
-    void centreOnScreen()
-    {
-        m_centred = true;
-        placeInCentre();
-    }
-
-    void navigate(const QString& url) override { m_page->load(QUrl(url)); }
-    void setOnBeforeNavigate(BeforeNavigate handler) override { m_beforeNavigate = std::move(handler); }
-    void setOnNavigateComplete(NavigateComplete handler) override { m_navigateComplete = std::move(handler); }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QDialog::showEvent(event);
-        // The frame's size is known only once the window is on screen.
-        if (m_centred)
-            QMetaObject::invokeMethod(this, [this] { placeInCentre(); }, Qt::QueuedConnection);
-    }
-
-private:
-    void placeInCentre()
-    {
-        const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (!shownOn)
-            return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(shownOn->availableGeometry().center());
-        move(frame.topLeft());
-    }
-
-    bool m_centred = false;
-    QWebEngineProfile* m_profile;
-    std::unique_ptr<SilentWebPage> m_page;
-    QWebEngineView* m_view;
-    BeforeNavigate m_beforeNavigate;
-    NavigateComplete m_navigateComplete;
-};
+#include "platform/AuthWindowModule.h"
 
 AuthDialog::AuthDialog()
-    : m_window(new Window())
+    : m_window(authwindowmodule::createWindow().release())
     , m_alive(std::make_shared<bool>(true))
 {
 }
@@ -98,26 +11,26 @@ AuthDialog::AuthDialog()
 AuthDialog::~AuthDialog()
 {
     *m_alive = false;
-    // Deleting a dialog inside its exec() ends that loop; exec() sees the
+    // Deleting the window inside its exec() ends that loop; exec() sees the
     // flag and touches nothing of ours afterwards.
     delete m_window;
 }
 
 IAuthBrowser* AuthDialog::browser() const
 {
-    return m_window;
+    return m_window ? m_window->browser() : nullptr;
 }
 
 void AuthDialog::setCaption(const QString& caption)
 {
     if (m_window)
-        m_window->setWindowTitle(caption);
+        m_window->setCaption(caption);
 }
 
 void AuthDialog::setSize(int width, int height)
 {
     if (m_window)
-        m_window->resize(width, height);
+        m_window->setSize(width, height);
 }
 
 void AuthDialog::centreOnScreen()
@@ -128,7 +41,7 @@ void AuthDialog::centreOnScreen()
 
 QString AuthDialog::caption() const
 {
-    return m_window ? m_window->windowTitle() : QString();
+    return m_window ? m_window->caption() : QString();
 }
 
 QRect AuthDialog::geometry() const
@@ -166,22 +79,16 @@ void AuthDialog::exec()
 
 void AuthDialog::close()
 {
-    if (m_window && m_window->isVisible())
+    if (m_window)
         m_window->close();
 }
 
 bool AuthDialog::isOpen() const
 {
-    return m_window && m_window->isVisible();
+    return m_window && m_window->isOpen();
 }
 
 QByteArray AuthDialog::screenshotPng() const
 {
-    if (!m_window)
-        return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    m_window->grab().save(&buffer, "PNG");
-    return png;
+    return m_window ? m_window->screenshotPng() : QByteArray();
 }

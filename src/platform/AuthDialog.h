@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 
+class IAuthWindow;
+
 // The modal sign-in window: a top-level window holding nothing but a silent
 // browser with a private, off-the-record profile. It belongs to the main thread.
 class AuthDialog {
 public:
-    // Builds the window and its browser, not shown yet.
+    // Builds the window and its browser, not shown yet. Throws Exception when
+    // the browser module cannot be loaded.
     AuthDialog();
     // Destroys the window, also while exec() is running (exec() then returns
     // without calling the close handler).
@@ -50,8 +53,8 @@ public:
     QByteArray screenshotPng() const;
 
 private:
-    class Window;
-    Window* m_window = nullptr;
+    // The window of the browser module, loaded on first construction.
+    IAuthWindow* m_window = nullptr;
     std::function<void()> m_onClose;
     std::shared_ptr<bool> m_alive;
 };

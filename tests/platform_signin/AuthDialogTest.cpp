@@ -1,7 +1,7 @@
 #include "TestCertificates.h"
 
 #include "platform/AuthDialog.h"
-#include "platform/CaBundleTrust.h"
+#include "platform/authwindow/CaBundleTrust.h"
 #include "platform/MainThread.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/SilentWebPage.h"
+#include "platform/authwindow/SilentWebPage.h"
 
-#include "platform/CaBundleTrust.h"
+#include "platform/authwindow/CaBundleTrust.h"
 
 #include <QWebEngineCertificateError>
 

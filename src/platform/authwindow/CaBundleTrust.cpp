@@ -1,4 +1,4 @@
-#include "platform/CaBundleTrust.h"
+#include "platform/authwindow/CaBundleTrust.h"
 
 #include <QSslError>
 
