@@ -16,7 +16,8 @@ class IAuthWindow;
 class AuthDialog {
 public:
     // Builds the window and its browser, not shown yet. Throws Exception when
-    // the browser module cannot be loaded.
+    // the browser module cannot be loaded, or when Qt::AA_ShareOpenGLContexts
+    // was not set before the application object (the engine needs it).
     AuthDialog();
     // Destroys the window, also while exec() is running (exec() then returns
     // without calling the close handler).

@@ -42,6 +42,11 @@ CreateAuthWindowFunction loadFactory()
 
 std::unique_ptr<IAuthWindow> createWindow()
 {
+    // Loaded after the application object, the engine cannot set this itself
+    // any more and would crash on the missing shared context.
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+        throw Exception(QStringLiteral("The sign-in window needs Qt::AA_ShareOpenGLContexts set before the application "
+                                       "object is created"));
     // Loaded by the main thread only, as the window belongs to it; a failed
     // load is tried again next time, in case the file has since appeared.
     static CreateAuthWindowFunction factory = nullptr;

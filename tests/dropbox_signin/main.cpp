@@ -16,6 +16,8 @@ int main(int argc, char** argv)
         qunsetenv(name);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the server does: the browser engine, loaded later, shares the GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
