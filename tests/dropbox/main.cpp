@@ -1,5 +1,6 @@
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -8,12 +9,7 @@ int main(int argc, char** argv)
 {
     // The user's folders and the machine's proxies stay out of the tests.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("ORV_REGISTRY_USER", (home.path() + "/registry.sqlite").toLocal8Bit());
-    QDir(home.path()).mkpath("Documents");
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-        qunsetenv(name);
+    testenv::isolateUserFolders(home);
 
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,8 @@
 #include "platform/authwindow/CaBundleTrust.h"
 #include "platform/MainThread.h"
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -264,13 +266,7 @@ TEST_F(AuthDialogTest, TheCloseHandlerMayDestroyTheWindowObject)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // As the server does: the browser engine, loaded later, shares the GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    testenv::prepareWindows();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
